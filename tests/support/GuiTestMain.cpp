@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "TestEnv.h"
+
+int main(int argc, char** argv) {
+  testenv::setUp();
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = 0;
+  {
+    QApplication app(argc, argv);
+    rc = RUN_ALL_TESTS();
+  }
+  testenv::tearDown();
+  return rc;
+}

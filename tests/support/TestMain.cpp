@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+
+int main(int argc, char** argv) {
+  testenv::setUp();
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  testenv::tearDown();
+  return rc;
+}
