@@ -2,6 +2,9 @@
 
 #include "TestEnv.h"
 
+// Linked into every test program with its main().
+#include "SanitizerOptions.inc"
+
 int main(int argc, char** argv) {
   testenv::setUp();
   ::testing::InitGoogleTest(&argc, argv);
