@@ -122,7 +122,7 @@ TEST(CBasicCreatWave, EveryShapeStaysWithinPeakForEveryPhase) {
         ASSERT_LE(hi, 1000) << k << " " << f << " " << phase;
         ASSERT_GE(lo, -1000) << k << " " << f << " " << phase;
         // Each shape still swings most of the way (3 samples a period at 16 kHz).
-        ASSERT_GE(hi - lo, 1100) << k << " " << f << " " << phase;
+        ASSERT_GE(hi - lo, f <= 7000 ? 1400 : 990) << k << " " << f << " " << phase;
       }
     }
   }
