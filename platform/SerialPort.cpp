@@ -196,12 +196,13 @@ void SerialPort::Close() {
   // A writer waiting for output space has seen the quit event and left.
   std::lock_guard<std::mutex> rg(m_readLock);
   std::lock_guard<std::mutex> wg(m_writeLock);
+  std::lock_guard<std::mutex> kg(m_wakeLock);
   ReleaseDescriptors();
 }
 
 void SerialPort::ArmIdleNotify(int ms) {
   m_idleMs = ms > 0 ? ms : 0;
-  std::lock_guard<std::mutex> g(m_writeLock);  // m_wakeFd stays valid
+  std::lock_guard<std::mutex> g(m_wakeLock);  // m_wakeFd stays valid
   if (m_wakeFd >= 0) {
     uint64_t one = 1;
     (void)!::write(m_wakeFd, &one, sizeof one);

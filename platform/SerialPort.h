@@ -121,6 +121,7 @@ class SerialPort {
   std::atomic<uint64_t> m_bytesTaken{0};  // by Read, to notice a callback that takes nothing
   std::mutex m_readLock;
   std::mutex m_writeLock;
+  std::mutex m_wakeLock;  // m_wakeFd against Close
   std::mutex m_openLock;  // Open against Close
   std::thread m_monitor;
 };
