@@ -82,6 +82,18 @@ std::vector<int32_t> Expected(const std::vector<uint8_t>& s, int width, bool isS
   return out;
 }
 
+// A source on a fresh pseudo-terminal, delivering to a recording sink.
+class CSbqComCapWaveOnPty : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    src.SetPort(pty.number);
+  }
+  PtyPair pty;
+  RecordingSink sink;
+  CSbqComCapWave src{&sink, &RecordingSink::OnBlock};
+};
+
 }  // namespace
 
 TEST(CSbqComCapWave, FarEndBytesBecomeCh1BlocksWithSamplesSplitAtEveryPosition) {
@@ -117,13 +129,8 @@ TEST(CSbqComCapWave, FarEndBytesBecomeCh1BlocksWithSamplesSplitAtEveryPosition) 
     }
 }
 
-TEST(CSbqComCapWave, DialogGetsAPostedCopyOfEveryByteEvenWithoutSamples) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.ok());
-  RecordingSink sink;
+TEST_F(CSbqComCapWaveOnPty, DialogGetsAPostedCopyOfEveryByteEvenWithoutSamples) {
   RecordingDialog dlg;
-  CSbqComCapWave src(&sink, &RecordingSink::OnBlock);
-  src.SetPort(pty.number);
   src.SetSampleBits(24);  // no block at all
   src.SetDialog(&dlg);
   src.SetDialogDisplay(true);
@@ -142,12 +149,7 @@ TEST(CSbqComCapWave, DialogGetsAPostedCopyOfEveryByteEvenWithoutSamples) {
   EXPECT_TRUE(sink.blocks.empty());
 }
 
-TEST(CSbqComCapWave, DialogDetachedWhileStreamingIsNeverCalledAgain) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.ok());
-  RecordingSink sink;
-  CSbqComCapWave src(&sink, &RecordingSink::OnBlock);
-  src.SetPort(pty.number);
+TEST_F(CSbqComCapWaveOnPty, DialogDetachedWhileStreamingIsNeverCalledAgain) {
   src.SetReadSize(16);
   src.SetDialogDisplay(true);
   ASSERT_TRUE(src.Start());
@@ -215,12 +217,7 @@ TEST(CSbqComCapWave, MissingPortFailsAndLeavesNothingRunning) {
   src.Stop();
 }
 
-TEST(CSbqComCapWave, StopDuringASlowSinkAndRestartBeginsAtSequenceOne) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.ok());
-  RecordingSink sink;
-  CSbqComCapWave src(&sink, &RecordingSink::OnBlock);
-  src.SetPort(pty.number);
+TEST_F(CSbqComCapWaveOnPty, StopDuringASlowSinkAndRestartBeginsAtSequenceOne) {
   src.SetReadSize(4);
   ASSERT_TRUE(src.Start());
   sink.delayMs = 20;

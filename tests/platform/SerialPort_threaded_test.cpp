@@ -21,7 +21,7 @@ struct Collector {
   std::vector<uint8_t> bytes;
   std::atomic<int> receives{0};
   std::atomic<int> idles{0};
-  bool takeBytes = true;
+  std::atomic<bool> takeBytes{true};
 
   static int Notify(void* user, int code, SerialPort* port, intptr_t) {
     auto* self = static_cast<Collector*>(user);
@@ -48,6 +48,19 @@ std::vector<uint8_t> Pattern(size_t n) {
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + i / 256);
   return v;
 }
+
+// A port open on a fresh pseudo-terminal, announcing to a collector.
+class SerialPortOnPty : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    port.SetNotify(&Collector::Notify, &col);
+    ASSERT_TRUE(port.Open(pty.number, 115200, 0, 8, 0));
+  }
+  PtyPair pty;
+  Collector col;
+  SerialPort port;
+};
 
 }  // namespace
 
@@ -143,13 +156,7 @@ TEST(SerialPort, OnePortIsOpenedOnceInTheProcess) {
   EXPECT_TRUE(b.Open(pty.number, 9600, 0, 8, 0));
 }
 
-TEST(SerialPort, ReceivesAndSendsEveryByteInOrder) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.ok());
-  Collector col;
-  SerialPort port;
-  port.SetNotify(&Collector::Notify, &col);
-  ASSERT_TRUE(port.Open(pty.number, 115200, 0, 8, 0));
+TEST_F(SerialPortOnPty, ReceivesAndSendsEveryByteInOrder) {
   std::vector<uint8_t> in = Pattern(100000);
   std::thread feeder([&] { pty.Write(in); });
   std::vector<uint8_t> out = Pattern(20000);
@@ -164,14 +171,8 @@ TEST(SerialPort, ReceivesAndSendsEveryByteInOrder) {
   EXPECT_EQ(col.bytes, in);
 }
 
-TEST(SerialPort, BytesNotTakenStayAndDoNotMakeTheMonitorSpin) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.ok());
-  Collector col;
+TEST_F(SerialPortOnPty, BytesNotTakenStayAndDoNotMakeTheMonitorSpin) {
   col.takeBytes = false;
-  SerialPort port;
-  port.SetNotify(&Collector::Notify, &col);
-  ASSERT_TRUE(port.Open(pty.number, 9600, 0, 8, 0));
   pty.Write(Pattern(10));
   ASSERT_TRUE(WaitFor([&] { return col.receives.load() > 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -180,13 +181,7 @@ TEST(SerialPort, BytesNotTakenStayAndDoNotMakeTheMonitorSpin) {
   EXPECT_EQ(port.Read(buf, sizeof buf), 10);
 }
 
-TEST(SerialPort, IdleNoticeComesOnceAfterTheLineWentQuiet) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.ok());
-  Collector col;
-  SerialPort port;
-  port.SetNotify(&Collector::Notify, &col);
-  ASSERT_TRUE(port.Open(pty.number, 9600, 0, 8, 0));
+TEST_F(SerialPortOnPty, IdleNoticeComesOnceAfterTheLineWentQuiet) {
   pty.Write(Pattern(5));
   ASSERT_TRUE(WaitFor([&] { return col.size() == 5; }));
   auto armed = std::chrono::steady_clock::now();
@@ -197,13 +192,7 @@ TEST(SerialPort, IdleNoticeComesOnceAfterTheLineWentQuiet) {
   EXPECT_EQ(col.idles.load(), 1);
 }
 
-TEST(SerialPort, FarEndClosingMidStreamIsAHangUpAndCloseStillWorks) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.ok());
-  Collector col;
-  SerialPort port;
-  port.SetNotify(&Collector::Notify, &col);
-  ASSERT_TRUE(port.Open(pty.number, 9600, 0, 8, 0));
+TEST_F(SerialPortOnPty, FarEndClosingMidStreamIsAHangUpAndCloseStillWorks) {
   pty.Write(Pattern(500));
   ASSERT_TRUE(WaitFor([&] { return col.size() == 500; }));
   pty.CloseMaster();
