@@ -67,8 +67,8 @@ class BasicUsbDev {
 
  protected:
   // One whole message, code COMM_NOTIFY_RECEIVE; under the link lock on the
-  // monitor thread. Send may be called from here.
-  virtual void OnReceive(int code, const uint8_t* bytes, int64_t count) = 0;
+  // monitor thread. Send may be called from here. The result is not used.
+  virtual int OnReceive(int code, const uint8_t* bytes, int64_t count) = 0;
 
   // The length of the message at the front of the pending bytes; called
   // under the link lock before each cut. By default a message ends when the

@@ -87,7 +87,7 @@ void SerialPortTable::ApplyScan(const std::vector<std::string>& nodes) {
     if (node.empty()) continue;
     int n = AssignLocked(node, PreferredNumber(node));
     if (n == 0) continue;
-    if (!m_entries[n].present) m_entries[n].scanned = true;
+    m_entries[n].scanned = true;  // udev reports it: a later scan decides its presence
     m_entries[n].present = true;
   }
 }
@@ -127,9 +127,7 @@ int SerialPortTable::Register(const std::string& node) {
   if (node.empty()) return 0;
   std::lock_guard<std::mutex> g(m_lock);
   int n = AssignLocked(node, 0);
-  if (n == 0) return 0;
-  m_entries[n].present = true;
-  m_entries[n].scanned = false;
+  if (n != 0) m_entries[n].present = true;
   return n;
 }
 

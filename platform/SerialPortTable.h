@@ -29,9 +29,10 @@ class SerialPortTable {
   // udev result.
   void ApplyScan(const std::vector<std::string>& nodes);
 
-  // The number of the node, assigned (lowest free) when the node is new; the
-  // node is present until Unregister. 0 when every number is taken or the
-  // node is empty.
+  // The number of the node, assigned (lowest free) when the node is new, and
+  // the node is present. A node that udev scans report stays governed by
+  // the scans; any other stays present until Unregister. 0 when every number
+  // is taken or the node is empty.
   int Register(const std::string& node);
   // Forgets the number's node (it is free again).
   void Unregister(int number);

@@ -37,7 +37,7 @@ class TestLink : public BasicUsbDev {
   std::atomic<int> sendFailures{0};
 
  protected:
-  void OnReceive(int code, const uint8_t* bytes, int64_t count) override {
+  int OnReceive(int code, const uint8_t* bytes, int64_t count) override {
     EXPECT_EQ(code, COMM_NOTIFY_RECEIVE);
     if (closedFlag) ++callsAfterClose;
     {
@@ -51,6 +51,7 @@ class TestLink : public BasicUsbDev {
       s.length = 2;
       if (!Send(s)) ++sendFailures;
     }
+    return 1;
   }
   UsbMessageCut CutMessage(const uint8_t* bytes, size_t count) override {
     return m_full ? CutFullDeviceMessage(bytes, count, kReceiveBufferBytes) : BasicUsbDev::CutMessage(bytes, count);

@@ -35,6 +35,14 @@ TEST(SerialPortTable, RegisteredNodesStayAcrossScansUntilUnregistered) {
   t.ApplyScan({});
   EXPECT_EQ(t.NodeOf(1), "/dev/pts/7");
   EXPECT_EQ(t.NodeOf(2), "");
+  // A scanned node that the device manager asks for stays governed by scans.
+  t.ApplyScan({"/dev/ttyACM0"});
+  int acm = t.Register("/dev/ttyACM0");
+  EXPECT_EQ(acm, t.NumberOf("/dev/ttyACM0"));
+  t.ApplyScan({});
+  EXPECT_EQ(t.NodeOf(acm), "");
+  EXPECT_EQ(t.Register("/dev/ttyACM0"), acm);
+  EXPECT_EQ(t.NodeOf(acm), "/dev/ttyACM0");
   t.Unregister(1);
   EXPECT_EQ(t.NodeOf(1), "");
   EXPECT_EQ(t.NumberOf("/dev/pts/7"), 0);

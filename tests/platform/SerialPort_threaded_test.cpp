@@ -182,12 +182,12 @@ TEST_F(SerialPortOnPty, BytesNotTakenStayAndDoNotMakeTheMonitorSpin) {
 }
 
 TEST_F(SerialPortOnPty, IdleNoticeComesOnceAfterTheLineWentQuiet) {
+  auto sent = std::chrono::steady_clock::now();  // the last byte is read after this
   pty.Write(Pattern(5));
   ASSERT_TRUE(WaitFor([&] { return col.size() == 5; }));
-  auto armed = std::chrono::steady_clock::now();
   port.ArmIdleNotify(40);
   ASSERT_TRUE(WaitFor([&] { return col.idles.load() == 1; }));
-  EXPECT_GE(std::chrono::steady_clock::now() - armed, std::chrono::milliseconds(30));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(40));
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
   EXPECT_EQ(col.idles.load(), 1);
 }
