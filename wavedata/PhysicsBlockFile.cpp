@@ -5,10 +5,7 @@
 
 #include "wavedata/SampleSpan.h"
 
-#if __has_include("wavedata/AdvWaveFile.h")
 #include "wavedata/AdvWaveFile.h"
-#define QV_HAVE_ADV_WAVE_FILE 1
-#endif
 
 int64_t PhysicsBlockFile::Readable(int64_t start, int64_t want) const {
   if (start < 0 || want <= 0 || m_info->fill <= start) return 0;
@@ -55,7 +52,6 @@ bool HdPhysicsBlockFile::Read(double* out, int64_t start, int64_t* count) {
   const int64_t n = Readable(start, *count);
   *count = 0;
   if (n == 0) return true;
-#ifdef QV_HAVE_ADV_WAVE_FILE
   s_opens.fetch_add(1, std::memory_order_relaxed);
   AdvWaveFile file;
   if (!file.OpenRead(m_info->wavPath)) return false;
@@ -64,8 +60,4 @@ bool HdPhysicsBlockFile::Read(double* out, int64_t start, int64_t* count) {
   file.CloseRead();
   *count = std::max<int64_t>(0, std::min(got, n));
   return true;
-#else
-  (void)out;
-  return false;
-#endif
 }
