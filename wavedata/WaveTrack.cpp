@@ -1,0 +1,335 @@
+#include "wavedata/WaveTrack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "wavedata/SampleSpan.h"
+
+#if __has_include("wavedata/TempFileMng.h")
+#include "wavedata/TempFileMng.h"
+#define QV_HAVE_TEMP_FILE_MNG 1
+#endif
+
+namespace {
+
+constexpr double kMaxGridColumn = 4503599627370496.0;  // 2^52: columns stay exact
+
+// The grid of one query.
+int64_t FloorColumn(double sample, double spp) { return static_cast<int64_t>(std::floor(sample / spp)); }
+
+std::string NextSummaryPath(TempFileMng* tempFiles, const std::string& key) {
+#ifdef QV_HAVE_TEMP_FILE_MNG
+  if (tempFiles != nullptr && !key.empty()) return tempFiles->NextSummaryFileName(key);
+#else
+  (void)tempFiles;
+  (void)key;
+#endif
+  return {};
+}
+
+}  // namespace
+
+struct WaveTrack::Grid {
+  double spp;
+  int64_t firstColumn;  // grid column of pixel 0
+  int64_t level;
+  int64_t samples;      // track positions [0, samples)
+
+  // The first track position whose grid column is at least k.
+  int64_t FirstSample(int64_t k) const {
+    if (k <= 0) return 0;
+    double guess = std::ceil(static_cast<double>(k) * spp);
+    if (guess >= static_cast<double>(samples)) return samples;
+    int64_t i = static_cast<int64_t>(guess);
+    while (i > 0 && FloorColumn(static_cast<double>(i - 1), spp) >= k) --i;
+    while (i < samples && FloorColumn(static_cast<double>(i), spp) < k) ++i;
+    return i;
+  }
+  int64_t PixelStart(int32_t c) const { return FirstSample(firstColumn + c); }
+};
+
+void PlotRecord::MarkWritten(int64_t lo, int64_t hi) {
+  dirty = true;
+  if (lo >= hi) return;
+  if (writtenLo >= writtenHi) {
+    writtenLo = lo, writtenHi = hi;
+  } else {
+    writtenLo = std::min(writtenLo, lo);
+    writtenHi = std::max(writtenHi, hi);
+  }
+}
+
+WaveTrack::WaveTrack(std::string name, int32_t maxBlocks, int64_t blockLen, const WaveTrackInfo& info,
+                     const lineattribute& attr, double x0, double blockSpan, TempFileMng* tempFiles)
+    : AbsWaveTrack(std::move(name), maxBlocks, blockLen, info, attr, tempFiles),
+      m_x0(x0),
+      m_span(blockSpan),
+      m_perBlockSmall((blockLen + Summary::kSmall - 1) / Summary::kSmall),
+      m_perBlockLarge((blockLen + Summary::kLarge - 1) / Summary::kLarge) {}
+
+bool WaveTrack::ValidGeometry(int32_t maxBlocks, int64_t blockLen, SampleType type, double x0,
+                              double blockSpan) {
+  return blockLen >= 1 && std::isfinite(blockSpan) && blockSpan > 0 && std::isfinite(x0) &&
+         (maxBlocks == -1 || maxBlocks >= 1) && sampletype::IsKnown(type);
+}
+
+int64_t WaveTrack::LevelFor(double spp) {
+  if (spp >= static_cast<double>(Summary::kLarge)) return Summary::kLarge;
+  if (spp >= static_cast<double>(Summary::kSmall)) return Summary::kSmall;
+  return 1;
+}
+
+bool WaveTrack::GetExtent(double* start, double* length) const {
+  *start = m_x0;
+  *length = 0;
+  if (m_blocks.empty()) return true;
+  const double fill = static_cast<double>(std::max<int64_t>(0, m_blocks.back()->Info().fill));
+  *length = m_span * static_cast<double>(m_blocks.size() - 1) +
+            m_span * fill / static_cast<double>(m_blockLen);
+  return true;
+}
+
+void WaveTrack::Clear() {
+  m_blocks.clear();
+  m_blockCount = 0;
+  m_total = 0;
+  m_small.Resize(0);
+  m_large.Resize(0);
+  m_record.MarkAll();
+}
+
+bool WaveTrack::AppendSamples(const void* samples, int64_t count) {
+  if (count == 0) return true;
+  if (samples == nullptr || count < 0) return false;
+  const bool ok = WriteSamples(samples, m_total, count);
+  m_total += count;  // the samples are stored even when a summary file failed
+  return ok;
+}
+
+BlockFileInfo WaveTrack::FreshInfo(int64_t blockIndex) {
+  BlockFileInfo bi;
+  bi.kind = m_info.kind;
+  bi.key = m_info.key;
+  bi.wavPath = m_info.wavPath;
+  bi.sampleType = m_info.sampleType;
+  bi.channelCode = m_info.channelCode;
+  if (!storagekind::IsMemory(m_info.kind)) bi.summaryPath = NextSummaryPath(m_tempFiles, m_info.key);
+  bi.wavOffset = blockIndex * m_blockLen;
+  bi.blockLen = m_blockLen;
+  bi.fill = -1;
+  return bi;
+}
+
+bool WaveTrack::WriteSamples(const void* samples, int64_t position, int64_t count) {
+  if (count == 0) return true;
+  if (samples == nullptr || count < 0 || position < 0) return false;
+  const int bps = sampletype::BytesPerSample(m_info.sampleType);
+  if (bps == 0) return false;
+  const int64_t L = m_blockLen;
+  const auto* src = static_cast<const uint8_t*>(samples);
+  int64_t k = position / L;
+  const int64_t g = position % L;
+  bool ok = true;
+  bool rotated = false;
+  if (g != 0) {
+    if (m_blocks.empty()) return false;
+    const int64_t first = std::min(count, L - g);
+    ok = WriteBlock(m_blocks.size() - 1, src, g, first) && ok;
+    src += first * bps;
+    count -= first;
+    ++k;
+  }
+  while (count > 0) {
+    const int64_t piece = std::min(count, L);
+    const BlockFileInfo bi = FreshInfo(k);
+    if (m_maxBlocks < 0 || static_cast<int64_t>(m_blocks.size()) < m_maxBlocks) {
+      m_blocks.push_back(std::make_unique<BlockFile>(bi));
+      m_blockCount = static_cast<int64_t>(m_blocks.size());
+      m_small.Resize(m_blockCount * m_perBlockSmall);
+      m_large.Resize(m_blockCount * m_perBlockLarge);
+    } else {
+      // Reuse the oldest block: it moves to the end with a fresh description,
+      // and every other block moves one span to the left.
+      std::rotate(m_blocks.begin(), m_blocks.begin() + 1, m_blocks.end());
+      m_blocks.back()->SetInfo(bi);
+      rotated = true;
+    }
+    ok = WriteBlock(m_blocks.size() - 1, src, 0, piece) && ok;
+    src += piece * bps;
+    count -= piece;
+    ++k;
+  }
+  if (rotated) {
+    RebuildTrees();
+    m_record.MarkAll();
+  }
+  m_record.dirty = true;
+  return ok;
+}
+
+bool WaveTrack::WriteBlock(size_t listPos, const uint8_t* samples, int64_t start, int64_t count) {
+  BlockFile& block = *m_blocks[listPos];
+  const int64_t oldFill = std::max<int64_t>(0, block.Info().fill);
+  const bool ok = block.Write(samples, start, count);
+  const int64_t newFill = std::max<int64_t>(0, block.Info().fill);
+  CopyRecords(listPos, start, std::max(oldFill, newFill));
+  const int64_t base = static_cast<int64_t>(listPos) * m_blockLen;
+  m_record.MarkWritten(base + start, base + start + count);
+  return ok;
+}
+
+void WaveTrack::CopyRecords(size_t listPos, int64_t fromSample, int64_t toSample) {
+  const Summary& s = m_blocks[listPos]->GetSummary();
+  const auto copy = [&](MinMaxTree& tree, int64_t level, int64_t perBlock) {
+    const int64_t r0 = fromSample / level;
+    const int64_t r1 = std::min(perBlock, (toSample + level - 1) / level);
+    if (r1 > r0)
+      tree.Set(static_cast<int64_t>(listPos) * perBlock + r0, r1 - r0, s.Records(level) + 2 * r0);
+  };
+  copy(m_small, Summary::kSmall, m_perBlockSmall);
+  copy(m_large, Summary::kLarge, m_perBlockLarge);
+}
+
+void WaveTrack::RebuildTrees() {
+  for (size_t j = 0; j < m_blocks.size(); ++j) CopyRecords(j, 0, m_blockLen);
+}
+
+int64_t WaveTrack::LeafIndex(int64_t sample, int64_t level) const {
+  // The first record (in track order) whose first sample is at or after
+  // sample.
+  const int64_t perBlock = level == Summary::kLarge ? m_perBlockLarge : m_perBlockSmall;
+  int64_t j = sample / m_blockLen;
+  int64_t r = (sample - j * m_blockLen + level - 1) / level;
+  if (r >= perBlock) ++j, r = 0;
+  return j * perBlock + r;
+}
+
+bool WaveTrack::IsStale(const Grid& grid, int64_t lo, int64_t hi) const {
+  // A column is stale when an item placed in it changed since the cache was
+  // made: the written stretch, widened to the start of the record holding
+  // its first sample and to the end of the block holding its last.
+  if (m_record.writtenLo >= m_record.writtenHi) return false;
+  const int64_t blockStart = (m_record.writtenLo / m_blockLen) * m_blockLen;
+  const int64_t from = blockStart + ((m_record.writtenLo - blockStart) / grid.level) * grid.level;
+  const int64_t to = ((m_record.writtenHi - 1) / m_blockLen + 1) * m_blockLen;
+  return lo < to && from < hi;
+}
+
+void WaveTrack::ComputeRaw(const Grid& grid, int32_t c1, int32_t c2, std::vector<uint8_t>& has,
+                           std::vector<double>& mn, std::vector<double>& mx) {
+  const int64_t from = grid.PixelStart(c1);
+  const int64_t to = grid.PixelStart(c2 + 1);
+  if (from >= to) return;
+  if (m_scratch.size() < static_cast<size_t>(m_blockLen))
+    m_scratch.resize(static_cast<size_t>(std::min<int64_t>(m_blockLen, 1 << 20)));
+  const int64_t chunk = static_cast<int64_t>(m_scratch.size());
+  for (int64_t j = from / m_blockLen; j * m_blockLen < to && j < static_cast<int64_t>(m_blocks.size()); ++j) {
+    const int64_t base = j * m_blockLen;
+    int64_t off = std::max<int64_t>(0, from - base);
+    const int64_t end = std::min(m_blockLen, to - base);
+    while (off < end) {
+      int64_t n = std::min(chunk, end - off);
+      m_blocks[static_cast<size_t>(j)]->ReadSamples(m_scratch.data(), off, &n);
+      if (n <= 0) break;
+      for (int64_t i = 0; i < n; ++i) {
+        const double v = m_scratch[static_cast<size_t>(i)];
+        const int64_t c = FloorColumn(static_cast<double>(base + off + i), grid.spp) - grid.firstColumn;
+        if (c < c1 || c > c2 || std::isnan(v)) continue;
+        const size_t p = static_cast<size_t>(c);
+        if (!has[p]) {
+          has[p] = 1, mn[p] = v, mx[p] = v;
+        } else {
+          mn[p] = std::min(mn[p], v);
+          mx[p] = std::max(mx[p], v);
+        }
+      }
+      off += n;
+    }
+  }
+}
+
+bool WaveTrack::GetPlotPoints(plotpoints* points, lineattribute* attrOut) {
+  if (points == nullptr || !m_attr.visible || m_blocks.empty()) return false;
+  const int32_t width = points->width;
+  const double xmin = points->xmin, xmax = points->xmax;
+  if (width < 1 || !std::isfinite(xmin) || !std::isfinite(xmax) || !(xmax > xmin)) return false;
+  const int64_t n = static_cast<int64_t>(m_blocks.size());
+  const double L = static_cast<double>(m_blockLen);
+  const double trackEnd = m_x0 + static_cast<double>(n) * m_span;
+  if (m_x0 >= xmax || trackEnd <= xmin) return false;
+  const double spp = (xmax - xmin) * L / m_span / width;
+  const double left = (xmin - m_x0) * L / m_span / spp;
+  if (!std::isfinite(spp) || !(spp > 0) || !std::isfinite(left) || std::fabs(left) > kMaxGridColumn)
+    return false;
+  Grid grid{spp, static_cast<int64_t>(std::floor(left)), LevelFor(spp), n * m_blockLen};
+
+  // Pixels that can hold items at all.
+  const double lastCol = std::floor(static_cast<double>(grid.samples - 1) / spp) - static_cast<double>(grid.firstColumn);
+  const double firstCol = -static_cast<double>(grid.firstColumn);
+  const int32_t cFirst = static_cast<int32_t>(std::clamp(firstCol, 0.0, static_cast<double>(width)));
+  const int32_t cLast = static_cast<int32_t>(std::clamp(lastCol, -1.0, static_cast<double>(width - 1)));
+
+  std::vector<uint8_t> has(static_cast<size_t>(width), 0);
+  std::vector<double> mn(static_cast<size_t>(width), 0.0), mx(static_cast<size_t>(width), 0.0);
+  PlotRecord& rec = m_record;
+  const bool reusable = rec.gridValid && rec.spp == spp && rec.width == width;
+
+  const MinMaxTree& tree = grid.level == Summary::kLarge ? m_large : m_small;
+  int32_t runStart = -1;  // a run of raw columns still to read
+  int64_t lo = grid.PixelStart(cFirst);
+  for (int32_t c = cFirst; c <= cLast; ++c) {
+    const int64_t hi = grid.PixelStart(c + 1);
+    const int64_t k = grid.firstColumn + c;
+    const size_t p = static_cast<size_t>(c);
+    const bool reuse = reusable && k >= rec.firstColumn && k < rec.firstColumn + width && !IsStale(grid, lo, hi);
+    if (reuse) {
+      const size_t q = static_cast<size_t>(k - rec.firstColumn);
+      has[p] = rec.has[q], mn[p] = rec.mn[q], mx[p] = rec.mx[q];
+    }
+    if (grid.level == 1) {
+      if (!reuse && runStart < 0) runStart = c;
+      if (reuse && runStart >= 0) ComputeRaw(grid, runStart, c - 1, has, mn, mx), runStart = -1;
+    } else if (!reuse && lo < hi) {
+      double a, b;
+      tree.Query(LeafIndex(lo, grid.level), LeafIndex(hi, grid.level), &a, &b);
+      if (samplespan::HoldsData(a, b)) has[p] = 1, mn[p] = a, mx[p] = b;
+    }
+    lo = hi;
+  }
+  if (runStart >= 0) ComputeRaw(grid, runStart, cLast, has, mn, mx);
+
+  // The answer, in pixel order.
+  points->dataStart = std::max(xmin, m_x0);
+  points->dataEnd = std::min(xmax, trackEnd);
+  points->samplesPerPixel = spp;
+  points->len = 0;
+  for (int32_t c = 0; c < width; ++c) {
+    const size_t p = static_cast<size_t>(c);
+    if (!has[p]) continue;
+    const size_t e = static_cast<size_t>(points->len++);
+    points->columns[e] = c;
+    points->mins[e] = mn[p];
+    points->maxs[e] = mx[p];
+  }
+  for (size_t e = static_cast<size_t>(points->len); e < static_cast<size_t>(width); ++e) points->columns[e] = -1;
+
+  rec.gridValid = true;
+  rec.spp = spp;
+  rec.width = width;
+  rec.firstColumn = grid.firstColumn;
+  rec.has.swap(has);
+  rec.mn.swap(mn);
+  rec.mx.swap(mx);
+  rec.writtenLo = rec.writtenHi = 0;
+  rec.dirty = false;
+  if (!rec.cache || rec.cache->width != width) rec.cache = std::make_unique<plotpoints>(width);
+  rec.cache->CopyFrom(*points);
+  if (attrOut != nullptr) *attrOut = m_attr;
+  return true;
+}
+
+bool WaveTrack::SnapToPlotPoint(int32_t* column, double* y) const {
+  if (!m_record.cache) return false;
+  return m_record.cache->SnapToPoint(column, y);
+}
