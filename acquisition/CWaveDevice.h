@@ -7,6 +7,10 @@
 #include <string>
 
 #include "platform/AudioBackend.h"
+#include "wavedata/CWaveFormat.h"
+
+// The sound-card layer's record of a WAV format block.
+AudioFormat ToAudioFormat(const CWaveFormat& format);
 
 class CWaveDevice {
  public:
@@ -24,6 +28,7 @@ class CWaveDevice {
   // True when the device accepts the format for the direction. The generator
   // asks the output side; the recorder asks the capture side, which is the
   // side it will record from.
+  bool IsFormatSupported(const CWaveFormat& format, AudioDirection dir = AudioDirection::Playback) const;
   bool IsFormatSupported(const AudioFormat& format, AudioDirection dir = AudioDirection::Playback) const;
 
  private:

@@ -12,7 +12,11 @@ CWaveIn::CWaveIn(void* user, WaveSinkCallback sink) : m_user(user), m_sink(sink)
 
 CWaveIn::~CWaveIn() { StopAll(); }
 
-AudioFormat CWaveIn::GetFormat() const { return AudioFormat::Pcm(m_sampleRate, m_bitsPerSample, m_channels); }
+CWaveFormat CWaveIn::GetFormat() const {
+  CWaveFormat f;
+  f.SetPcm(static_cast<int>(m_channels), m_sampleRate, static_cast<int>(m_bitsPerSample));
+  return f;
+}
 
 bool CWaveIn::StartCh1() { return StartChannel(1); }
 bool CWaveIn::StartCh2() { return StartChannel(2); }
@@ -45,7 +49,7 @@ bool CWaveIn::StartChannel(int channel) {
 }
 
 bool CWaveIn::OpenDevice() {
-  AudioFormat format = GetFormat();
+  AudioFormat format = AudioFormat::Pcm(m_sampleRate, m_bitsPerSample, m_channels);
   if (!IsDeliverableFormat(format)) {
     m_lastResult = -EINVAL;
     ShowMessageBox(kFormatRefused);

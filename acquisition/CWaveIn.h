@@ -29,7 +29,7 @@ class CWaveIn {
   CWaveIn& operator=(const CWaveIn&) = delete;
 
   // PCM from the current settings.
-  AudioFormat GetFormat() const;
+  CWaveFormat GetFormat() const;
 
   // Opens and starts the device when no channel runs yet, then switches the
   // channel on. False (after a message box) when the device cannot be opened

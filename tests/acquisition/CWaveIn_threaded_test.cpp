@@ -243,9 +243,11 @@ TEST(CWaveDeviceTest, NamedDeviceAndTheDirectionOfTheFormatQuery) {
   in.m_device.SetBackend(&fake);
   in.m_device.SetName("hw:1,0");
   in.m_sampleRate = 44100;
-  AudioFormat f = in.GetFormat();
-  EXPECT_EQ(f, AudioFormat::Pcm(44100, 16, 2));
+  CWaveFormat f = in.GetFormat();
+  EXPECT_EQ(ToAudioFormat(f), AudioFormat::Pcm(44100, 16, 2));
   EXPECT_EQ(f.avgBytesPerSec, 176400u);
+  EXPECT_EQ(f.blockAlign, 4);
+  EXPECT_TRUE(in.m_device.IsFormatSupported(f, AudioDirection::Capture));
   ASSERT_TRUE(in.StartCh1());
   EXPECT_EQ(fake.LastDeviceName(), "hw:1,0");
   EXPECT_EQ(fake.LastDevice()->direction(), AudioDirection::Capture);

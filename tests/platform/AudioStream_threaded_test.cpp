@@ -109,6 +109,7 @@ TEST(AlsaAudioStream, PlaybackWritesExactlyWhatWasPlayed) {
       src->cv.notify_all();
     }
   } src;
+  alsatest::Folder();  // selects the test configuration
   AudioStream s;
   ASSERT_EQ(s.Open(AlsaAudioBackend(), "qv_playback", AudioDirection::Playback, kStereo16, block), 0);
   ASSERT_EQ(s.StartPlayback(&Source::Refill, nullptr, &src), 0);
