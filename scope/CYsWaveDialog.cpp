@@ -12,6 +12,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 #include "acquisition/CYanshiWave.h"
 #include "acquisition/ParseDecimal.h"
 #include "app/CClrListCtrl.h"
@@ -64,6 +67,7 @@ CYsWaveDialog::CYsWaveDialog(CYanshiWave* demo, int channel, QWidget* parent)
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(Utf8("确定"), QDialogButtonBox::AcceptRole);
   QPushButton* cancel = buttons->addButton(Utf8("取消"), QDialogButtonBox::RejectRole);
+  ok->setDefault(true);  // Enter in an edit presses "确定"
   tag(ok, 1);
   tag(cancel, 2);
 
@@ -200,18 +204,26 @@ int32_t CYsWaveDialog::ModeOfText(const QString& text) {
 
 void CYsWaveDialog::OnOK() {
   ReadControls();
-  CBasicCreatWave& synth = m_demo->Synth(m_channel);
-  synth.Clear();
+  struct Row {
+    int32_t kind, frequency, peak, phase, attenuation, mode;
+  };
+  std::vector<Row> rows;
   for (int r = 0; r < m_list->topLevelItemCount(); ++r) {
     QTreeWidgetItem* item = m_list->topLevelItem(r);
-    const int32_t kind = KindOfText(item->text(0));
-    const int32_t frequency = std::max<int32_t>(0, ParseDecimal(item->text(1).toStdString()));
-    const int32_t peak = ParseDecimal(item->text(2).toStdString());
-    const int32_t phase = item->text(3) == Utf8(kFundamental) ? 0 : ParseDecimal(item->text(3).toStdString());
-    const int32_t attenuation = ParseDecimal(item->text(4).toStdString());
-    const int32_t mode = ModeOfText(item->text(5));
-    synth.AddWave(kind, peak, static_cast<uint32_t>(frequency), phase, attenuation, mode, 0.5);
+    Row row;
+    row.kind = KindOfText(item->text(0));
+    row.frequency = std::max<int32_t>(0, ParseDecimal(item->text(1).toStdString()));
+    row.peak = ParseDecimal(item->text(2).toStdString());
+    row.phase = item->text(3) == Utf8(kFundamental) ? 0 : ParseDecimal(item->text(3).toStdString());
+    row.attenuation = ParseDecimal(item->text(4).toStdString());
+    row.mode = ModeOfText(item->text(5));
+    rows.push_back(row);
   }
+  m_demo->EditSynth(m_channel, [&rows](CBasicCreatWave& synth) {
+    synth.Clear();
+    for (const Row& r : rows)
+      synth.AddWave(r.kind, r.peak, static_cast<uint32_t>(r.frequency), r.phase, r.attenuation, r.mode, 0.5);
+  });
   accept();
 }
 
