@@ -32,11 +32,22 @@ bool CWaveIn::IsDeliverableFormat(const AudioFormat& format) {
 bool CWaveIn::StartChannel(int channel) {
   const bool open = !m_ch1On && !m_ch2On && !m_stream.IsOpen();
   if (open && !OpenDevice()) return false;
+  bool allocated = true;
   {
     std::lock_guard<std::mutex> g(m_lock);
     std::vector<int32_t>& buffer = channel == 1 ? m_ch1Buffer : m_ch2Buffer;
-    buffer.assign(static_cast<size_t>(m_stream.BlockFrames()), 0);
-    (channel == 1 ? m_ch1On : m_ch2On) = true;
+    try {
+      buffer.assign(static_cast<size_t>(m_stream.BlockFrames()), 0);
+      (channel == 1 ? m_ch1On : m_ch2On) = true;
+    } catch (...) {
+      allocated = false;
+    }
+  }
+  if (!allocated) {
+    m_lastResult = -ENOMEM;
+    if (open) m_stream.Close();
+    ShowMessageBox(GetErrorText());
+    return false;
   }
   // The first channel is on before capture starts, so it gets the first block.
   if (open && !StartDevice()) {

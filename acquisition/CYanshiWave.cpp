@@ -123,3 +123,8 @@ void CYanshiWave::SetPhaseDifference(int32_t degrees) {
   int32_t id = m_ch2Wave.GetFirstWave(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (id != -2) m_ch2Wave.SetPhase(id, degrees);
 }
+
+void CYanshiWave::EditSynth(int channel, const std::function<void(CBasicCreatWave&)>& edit) {
+  std::lock_guard<std::mutex> g(m_lock);
+  edit(Synth(channel));
+}

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -46,6 +47,10 @@ class CYanshiWave {
   bool IsWorkerRunning() const { return m_worker.joinable(); }
   // The synthesiser of channel 1 ("CH1") or 2 ("CH2").
   CBasicCreatWave& Synth(int channel) { return channel == 2 ? m_ch2Wave : m_ch1Wave; }
+  // Runs edit on the channel's synthesiser under the source lock, so that no
+  // block is made from a list that is only half replaced (the synthesiser's
+  // own lock guards each single change only).
+  void EditSynth(int channel, const std::function<void(CBasicCreatWave&)>& edit);
 
   // Settings. The period is read by the worker at every wait; the block
   // length takes effect at the next start of a channel.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -143,6 +144,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(Setup(), ec);
   for (int rate : {48000, 192000}) {
     if (!g_source.count(rate) || !g_peer.count(rate)) continue;
     double s = g_source[rate], p = g_peer[rate];

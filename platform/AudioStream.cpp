@@ -40,7 +40,14 @@ int AudioStream::Open(AudioBackend& backend, const std::string& device, AudioDir
     m_quitFd = m_controlFd = -1;
     return err;
   }
-  m_staging.assign(static_cast<size_t>(blockFrames) * format.blockAlign, 0);
+  try {
+    m_staging.assign(static_cast<size_t>(blockFrames) * format.blockAlign, 0);
+  } catch (...) {
+    close(m_quitFd);
+    close(m_controlFd);
+    m_quitFd = m_controlFd = -1;
+    return -ENOMEM;
+  }
   m_pcm = std::move(pcm);
   m_dir = dir;
   m_format = format;

@@ -165,3 +165,24 @@ TEST(CYanshiWaveTest, StopWhileTheSinkIsBusyWaitsForThatCallOnly) {
   EXPECT_LT(Clock::now() - t0, milliseconds(1500));
   EXPECT_FALSE(demo.IsWorkerRunning());
 }
+
+TEST(CYanshiWaveTest, ReplacingTheWaveListWhileRunningNeverYieldsAHalfList) {
+  SinkRecorder sink;
+  CYanshiWave demo(&sink, &SinkRecorder::Sink);
+  demo.m_samplesPerBlock = 64;
+  demo.m_periodMs = 1;
+  auto fill = [](CBasicCreatWave& s) {
+    s.Clear();
+    s.AddWave(wavekind::Sine, 1000, 1000, 0, 0, wavecombine::Base, 0.5);
+    s.AddWave(wavekind::Sine, 500, 3000, 0, 0, wavecombine::Add, 0.5);
+  };
+  demo.EditSynth(1, fill);
+  std::vector<int32_t> whole(64);
+  demo.m_ch1Wave.Generate(whole.data(), 64 * 4);
+  demo.m_ch1Wave.ResetPosition();
+  ASSERT_TRUE(demo.StartCh1());
+  for (int i = 0; i < 200; ++i) demo.EditSynth(1, fill);
+  ASSERT_TRUE(sink.Wait(5));
+  demo.StopCh1();
+  for (const auto& m : sink.Messages()) ASSERT_EQ(m.entries[0].samples, whole);
+}

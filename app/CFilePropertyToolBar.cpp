@@ -1,0 +1,71 @@
+#include "app/CFilePropertyToolBar.h"
+
+#include <QAbstractEventDispatcher>
+#include <QThread>
+
+#include "app/CClassViewMenuButton.h"
+
+CFilePropertyToolBar::CFilePropertyToolBar(QWidget* parent) : QToolBar(parent) {
+  setMovable(false);
+  setFloatable(false);
+  toggleViewAction()->setVisible(false);
+  if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      if (isVisible()) OnUpdateCmdUI();
+    });
+}
+
+QObject* CFilePropertyToolBar::GetCommandTarget() const {
+  if (m_owner) return m_owner;
+  return parent();
+}
+
+QAction* CFilePropertyToolBar::AddButton(int id, const QString& text, const QIcon& icon, bool checkable) {
+  QAction* a = addAction(icon, text);
+  a->setData(id);
+  a->setToolTip(text);
+  a->setCheckable(checkable);
+  connect(a, &QAction::triggered, this, [this, id] { SendCommand(id); });
+  return a;
+}
+
+QAction* CFilePropertyToolBar::FindButton(int id) const {
+  for (QAction* a : actions())
+    if (a->data().isValid() && a->data().toInt() == id) return a;
+  return nullptr;
+}
+
+QWidget* CFilePropertyToolBar::ButtonWidget(int id) const {
+  QAction* a = FindButton(id);
+  return a ? widgetForAction(a) : nullptr;
+}
+
+bool CFilePropertyToolBar::ReplaceButton(int id, CClassViewMenuButton* button) {
+  QAction* old = FindButton(id);
+  if (!old || !button) return false;
+  button->AttachToolBar(this);
+  QAction* placed = insertWidget(old, button);
+  placed->setData(id);
+  removeAction(old);
+  old->deleteLater();
+  return true;
+}
+
+void CFilePropertyToolBar::SendCommand(int id) { SendWinMessage(GetCommandTarget(), TOOLBAR_COMMAND_MESSAGE, id); }
+
+void CFilePropertyToolBar::OnUpdateCmdUI() {
+  QObject* target = GetCommandTarget();
+  for (QAction* a : actions()) {
+    if (!a->data().isValid()) continue;
+    ToolBarCmdUI ui;
+    ui.id = a->data().toInt();
+    ui.enabled = a->isEnabled();
+    ui.checked = a->isChecked();
+    SendWinMessage(target, TOOLBAR_UPDATE_MESSAGE, reinterpret_cast<WPARAM>(&ui));
+    // A command nobody handles is disabled, as the frame's own toolbars do it.
+    const bool enabled = ui.handled && ui.enabled;
+    if (a->isEnabled() != enabled) a->setEnabled(enabled);
+    if (a->isCheckable() && a->isChecked() != ui.checked) a->setChecked(ui.checked);
+    if (auto* b = qobject_cast<CClassViewMenuButton*>(widgetForAction(a))) b->setEnabled(enabled);
+  }
+}

@@ -1,0 +1,127 @@
+#include "app/CFilePropertyToolBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <vector>
+
+#include "app/CClassViewMenuButton.h"
+#include "framework/DockPane.h"
+
+namespace {
+
+constexpr int kRecord = 32989;
+constexpr int kNewView = 32969;
+
+// A pane with its own command and update handlers.
+class TestPane : public DockPane {
+ public:
+  bool recordEnabled = false;
+  std::vector<int> commands;
+
+ protected:
+  bool OnWinMessage(WinMessage& m) override {
+    if (m.message() == TOOLBAR_UPDATE_MESSAGE) {
+      auto* ui = reinterpret_cast<ToolBarCmdUI*>(m.wParam);
+      if (ui->id == kRecord) ui->Enable(recordEnabled);
+      if (ui->id == kNewView) ui->Enable(true);
+      return true;
+    }
+    if (m.message() == TOOLBAR_COMMAND_MESSAGE) {
+      commands.push_back(static_cast<int>(m.wParam));
+      return true;
+    }
+    return false;
+  }
+};
+
+// A frame that would enable every command it is asked about.
+class EagerFrame : public QMainWindow {
+ public:
+  int asked = 0;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (WinMessage* m = AsWinMessage(e)) {
+      if (m->message() == TOOLBAR_UPDATE_MESSAGE) {
+        ++asked;
+        reinterpret_cast<ToolBarCmdUI*>(m->wParam)->Enable(true);
+      }
+      return true;
+    }
+    return QMainWindow::event(e);
+  }
+};
+
+TEST(CFilePropertyToolBar, ThePanesOwnHandlerDecidesNotTheFrame) {
+  EagerFrame frame;
+  auto* frameBar = frame.addToolBar("标准");
+  frameBar->addAction("开始记录")->setData(kRecord);
+  auto* pane = new TestPane;
+  pane->Create("属性设置", &frame, 4);
+  frame.addDockWidget(Qt::RightDockWidgetArea, pane);
+  auto* bar = new CFilePropertyToolBar(pane->Client());
+  bar->setWindowTitle("记录工具栏");
+  bar->SetOwner(pane);
+  bar->AddButton(kRecord, "开始记录");
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  bar->OnUpdateCmdUI();
+  EXPECT_EQ(frame.asked, 0);
+  ASSERT_TRUE(bar->ButtonWidget(kRecord));
+  EXPECT_FALSE(bar->ButtonWidget(kRecord)->isEnabled());
+  pane->recordEnabled = true;
+  bar->OnUpdateCmdUI();
+  EXPECT_TRUE(bar->ButtonWidget(kRecord)->isEnabled());
+  QTest::mouseClick(bar->ButtonWidget(kRecord), Qt::LeftButton);
+  EXPECT_EQ(pane->commands, std::vector<int>{kRecord});
+  // Never offered among the frame's toolbars.
+  std::unique_ptr<QMenu> menu(frame.createPopupMenu());
+  ASSERT_TRUE(menu);
+  for (QAction* a : menu->actions()) EXPECT_NE(a->text(), "记录工具栏");
+  EXPECT_FALSE(bar->AllowShowOnList());
+}
+
+TEST(CFilePropertyToolBar, WithoutAnOwnerItAsksItsParent) {
+  TestPane pane;
+  pane.Create("p", nullptr, 1);
+  CFilePropertyToolBar bar(nullptr);
+  bar.setParent(&pane);
+  bar.AddButton(kRecord, "开始记录");
+  pane.show();
+  pane.recordEnabled = true;
+  bar.OnUpdateCmdUI();
+  EXPECT_TRUE(bar.FindButton(kRecord)->isEnabled());
+  pane.recordEnabled = false;
+  bar.OnUpdateCmdUI();
+  EXPECT_FALSE(bar.FindButton(kRecord)->isEnabled());
+}
+
+TEST(CClassViewMenuButton, TurnsAButtonIntoADropDownMenu) {
+  TestPane pane;
+  pane.Create("p", nullptr, 1);
+  auto* bar = new CFilePropertyToolBar(pane.Client());
+  bar->SetOwner(&pane);
+  bar->AddButton(kNewView, "新建视图");
+  QMenu menu;
+  for (int id : {32973, 32974, 32975}) menu.addAction(QString::number(id))->setData(id);
+  auto* button = new CClassViewMenuButton(kNewView, &menu, QIcon());
+  ASSERT_TRUE(bar->ReplaceButton(kNewView, button));
+  EXPECT_EQ(bar->ButtonWidget(kNewView), button);
+  EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+  pane.show();
+  bar->OnUpdateCmdUI();
+  EXPECT_TRUE(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(3, button->height() / 2));
+  menu.actions()[2]->trigger();
+  EXPECT_EQ(pane.commands, (std::vector<int>{kNewView, 32975}));
+  CClassViewMenuButton plain;
+  EXPECT_EQ(plain.GetCommandId(), -1);
+  EXPECT_EQ(plain.GetMenu(), nullptr);
+  EXPECT_TRUE(plain.icon().isNull());
+}
+
+}  // namespace
