@@ -282,3 +282,28 @@ TEST(Wave2DTrack, PointsSnapAndBounds) {
   ASSERT_TRUE(u.SnapTo2DPoint(&x, &y));
   EXPECT_EQ(x, 1.0);  // the first pair of a tie
 }
+
+TEST(WaveTrack, FileBackedAnswersEqualMemoryAnswers) {
+  // Raw windows across many blocks read the WAV file in runs; the answers
+  // must equal those of a memory track with the same samples.
+  const std::string dir = testenv::makeTempDir("same");
+  std::vector<int32_t> s(57600);
+  std::mt19937 rng(3);
+  for (auto& v : s) v = std::uniform_int_distribution<int32_t>(-30000, 30000)(rng);
+  const std::string wav = dir + "/s.wav";
+  ASSERT_TRUE(trackfx::WriteWav16(wav, s, {}));
+  WaveTrack file("f", -1, 4800, WaveTrackInfo("s.wav", wav, sampletype::Int32Live, channelcode::First, 48000),
+                 lineattribute(), 0.0, 4800.0, nullptr);
+  WaveTrack mem("m", -1, 4800, WaveTrackInfo(sampletype::Int32Live), lineattribute(), 0.0, 4800.0, nullptr);
+  for (size_t i = 0; i < s.size(); i += 4800) {
+    file.AppendSamples(s.data() + i, 4800);
+    mem.AppendSamples(s.data() + i, 4800);
+  }
+  for (double xmin : {-100.0, 0.0, 4799.5, 20000.3, 55000.0, 57590.0})
+    for (double span : {50.0, 3000.0, 30000.0, 200000.0}) {
+      SCOPED_TRACE(testing::Message() << xmin << " " << span);
+      const Answer a = Query(mem, xmin, xmin + span, 257);
+      EXPECT_EQ(Query(file, xmin, xmin + span, 257), a);
+      EXPECT_EQ(a.ok, xmin + span > 0);
+    }
+}
