@@ -22,10 +22,7 @@
 #include "wavedata/PhysicsBlockFile.h"
 #include "wavedata/WaveMng.h"
 
-#if __has_include("wavedata/TempFileMng.h")
 #include "wavedata/TempFileMng.h"
-#define QV_BENCH_TEMP_FILES 1
-#endif
 
 namespace {
 
@@ -36,9 +33,7 @@ constexpr int32_t kWidth = 1920;
 struct Setup {
   std::vector<int16_t> raw;
   std::string dir;
-#ifdef QV_BENCH_TEMP_FILES
   std::unique_ptr<TempFileMng> temp;
-#endif
   std::unique_ptr<WaveMng> mng;
   double naiveNs = 0;
 };
@@ -157,12 +152,8 @@ bool Build() {
     }
     if (!f.CloseWrite()) return false;
   }
-  TempFileMng* temp = nullptr;
-#ifdef QV_BENCH_TEMP_FILES
   g->temp = std::make_unique<TempFileMng>(g->dir);
-  temp = g->temp.get();
-#endif
-  g->mng = std::make_unique<WaveMng>(temp);
+  g->mng = std::make_unique<WaveMng>(g->temp.get());
   const lineattribute attr;
   for (int64_t len : {int64_t{1} << 20, int64_t{4800}}) {
     const std::string suffix = len == 4800 ? "4800" : "1Mi";
@@ -239,9 +230,7 @@ int main(int argc, char** argv) {
                 pass ? "targets met" : "TARGET MISSED");
   }
   g->mng.reset();
-#ifdef QV_BENCH_TEMP_FILES
   g->temp.reset();
-#endif
   std::error_code ec;
   std::filesystem::remove_all(g->dir, ec);
   return ok ? 0 : 1;

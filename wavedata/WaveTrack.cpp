@@ -6,10 +6,7 @@
 
 #include "wavedata/SampleSpan.h"
 
-#if __has_include("wavedata/TempFileMng.h")
 #include "wavedata/TempFileMng.h"
-#define QV_HAVE_TEMP_FILE_MNG 1
-#endif
 
 namespace {
 
@@ -19,12 +16,7 @@ constexpr double kMaxGridColumn = 4503599627370496.0;  // 2^52: columns stay exa
 int64_t FloorColumn(double sample, double spp) { return static_cast<int64_t>(std::floor(sample / spp)); }
 
 std::string NextSummaryPath(TempFileMng* tempFiles, const std::string& key) {
-#ifdef QV_HAVE_TEMP_FILE_MNG
   if (tempFiles != nullptr && !key.empty()) return tempFiles->NextSummaryFileName(key);
-#else
-  (void)tempFiles;
-  (void)key;
-#endif
   return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include "TestEnv.h"
 #include "TrackFixtures.h"
+#include "wavedata/TempFileMng.h"
 #include "wavedata/Wave2DTrack.h"
 #include "wavedata/WaveTrack.h"
 
@@ -197,12 +198,15 @@ TEST(WaveTrack, UnchangedRepaintOfAFileBackedTrackReadsNothing) {
   for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int32_t>(i % 1000);
   const std::string wav = dir + "/r.wav";
   ASSERT_TRUE(trackfx::WriteWav16(wav, s, {}));
+  TempFileMng temp(dir);
   WaveTrack t("r", -1, 65536, WaveTrackInfo("r.wav", wav, sampletype::Int32Live, channelcode::First, 48000),
-              lineattribute(), 0.0, 65536.0, nullptr);
-  // Without a temporary folder manager the ".sm" writes fail and the append
-  // says so; the samples and the in-memory summaries are kept all the same.
-  t.AppendSamples(s.data(), static_cast<int64_t>(s.size()));
+              lineattribute(), 0.0, 65536.0, &temp);
+  ASSERT_TRUE(t.AppendSamples(s.data(), static_cast<int64_t>(s.size())));
   ASSERT_EQ(t.BlockCount(), 5);
+  for (const auto& b : t.Blocks()) {
+    ASSERT_EQ(std::filesystem::file_size(b->Info().summaryPath), 4131u);
+    std::filesystem::remove(b->Info().summaryPath);  // summaries are read from memory only
+  }
   const int64_t opens = HdPhysicsBlockFile::OpenCount();
   const Answer wide = Query(t, 0, 300000, 100);  // summaries only
   ASSERT_TRUE(wide.ok);
@@ -306,4 +310,26 @@ TEST(WaveTrack, FileBackedAnswersEqualMemoryAnswers) {
       EXPECT_EQ(Query(file, xmin, xmin + span, 257), a);
       EXPECT_EQ(a.ok, xmin + span > 0);
     }
+}
+
+TEST(WaveTrack, RingRewritesDrawNewSummaryNames) {
+  const std::string dir = testenv::makeTempDir("ring");
+  std::vector<int32_t> s(10000, 4);
+  const std::string wav = dir + "/r.wav";
+  ASSERT_TRUE(trackfx::WriteWav16(wav, s, {}));
+  TempFileMng temp(dir);
+  WaveTrack file("f", 1, 10000, WaveTrackInfo("r.wav", wav, sampletype::Int32Live, channelcode::First, 48000),
+                 lineattribute(), 0.0, 1.0, &temp);
+  WaveTrack mem("m", 1, 10000, WaveTrackInfo(sampletype::Int32Live), lineattribute(), 0.0, 1.0, &temp);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(file.WriteSamples(s.data(), 0, 10000));
+    ASSERT_TRUE(mem.WriteSamples(s.data(), 0, 10000));
+    ASSERT_EQ(file.BlockCount(), 1);
+    names.push_back(file.Blocks()[0]->Info().summaryPath);
+    EXPECT_EQ(mem.Blocks()[0]->Info().summaryPath, "");
+    EXPECT_TRUE(std::filesystem::exists(names.back()));
+  }
+  EXPECT_NE(names[0], names[1]);
+  EXPECT_NE(names[1], names[2]);
 }
