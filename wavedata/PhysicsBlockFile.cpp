@@ -52,12 +52,18 @@ bool HdPhysicsBlockFile::Read(double* out, int64_t start, int64_t* count) {
   const int64_t n = Readable(start, *count);
   *count = 0;
   if (n == 0) return true;
+  const int64_t got = ReadFrames(*m_info, start, n, out);
+  *count = std::max<int64_t>(0, got);
+  return got >= 0;
+}
+
+int64_t HdPhysicsBlockFile::ReadFrames(const BlockFileInfo& info, int64_t start, int64_t count, double* out) {
+  if (count <= 0) return 0;
   s_opens.fetch_add(1, std::memory_order_relaxed);
   AdvWaveFile file;
-  if (!file.OpenRead(m_info->wavPath)) return false;
-  const int channel = channelcode::WavChannel(m_info->channelCode, file.GetChannels());
-  const int64_t got = file.ReadChannelDouble(channel, out, m_info->wavOffset + start, n);
+  if (!file.OpenRead(info.wavPath)) return -1;
+  const int channel = channelcode::WavChannel(info.channelCode, file.GetChannels());
+  const int64_t got = file.ReadChannelDouble(channel, out, info.wavOffset + start, count);
   file.CloseRead();
-  *count = std::max<int64_t>(0, std::min(got, n));
-  return true;
+  return std::max<int64_t>(0, std::min(got, count));
 }

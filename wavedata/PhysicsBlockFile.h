@@ -53,6 +53,11 @@ class HdPhysicsBlockFile : public PhysicsBlockFile {
   bool Write(const void* samples, int64_t start, int64_t count, int64_t* newFill) override;
   bool Read(double* out, int64_t start, int64_t* count) override;
 
+  // Reads count frames of the block's channel from block position start
+  // (the caller keeps them within the data written); the frames read, -1
+  // when the file cannot be opened or its header is refused.
+  static int64_t ReadFrames(const BlockFileInfo& info, int64_t start, int64_t count, double* out);
+
   // WAV files opened by file-backed blocks since the program started (the
   // benchmark and the tests check that zoomed-out paints open none).
   static int64_t OpenCount() { return s_opens.load(std::memory_order_relaxed); }

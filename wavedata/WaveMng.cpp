@@ -1,28 +1,44 @@
 #include "wavedata/WaveMng.h"
 
+#include <time.h>
+
 #include <chrono>
 
 #include "wavedata/Wave2DTrack.h"
 #include "wavedata/WaveTrack.h"
 
 // Holds the lock for one call and records how long it was held.
+// Drawing calls also record the processor time of the holding thread, which
+// leaves out the time the thread was descheduled while holding the lock.
 class WaveMng::Hold {
  public:
   Hold(const WaveMng& mng, bool query)
-      : m_guard(mng.m_lock), m_max(query ? mng.m_maxQueryNs : mng.m_maxWriteNs),
-        m_start(std::chrono::steady_clock::now()) {}
+      : m_guard(mng.m_lock), m_mng(mng), m_query(query), m_start(std::chrono::steady_clock::now()),
+        m_cpuStart(query ? ThreadCpuNs() : 0) {}
   ~Hold() {
     const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now() - m_start).count();
-    int64_t old = m_max.load(std::memory_order_relaxed);
-    while (ns > old && !m_max.compare_exchange_weak(old, ns, std::memory_order_relaxed)) {
-    }
+    Raise(m_query ? m_mng.m_maxQueryNs : m_mng.m_maxWriteNs, ns);
+    if (m_query) Raise(m_mng.m_maxQueryCpuNs, ThreadCpuNs() - m_cpuStart);
   }
 
  private:
+  static int64_t ThreadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  }
+  static void Raise(std::atomic<int64_t>& max, int64_t ns) {
+    int64_t old = max.load(std::memory_order_relaxed);
+    while (ns > old && !max.compare_exchange_weak(old, ns, std::memory_order_relaxed)) {
+    }
+  }
+
   std::lock_guard<std::mutex> m_guard;
-  std::atomic<int64_t>& m_max;
+  const WaveMng& m_mng;
+  bool m_query;
   std::chrono::steady_clock::time_point m_start;
+  int64_t m_cpuStart;
 };
 
 namespace {
@@ -270,4 +286,5 @@ void WaveMng::SetCurrentTrackName(const std::string& name) {
 void WaveMng::ResetHoldTimes() {
   m_maxQueryNs.store(0, std::memory_order_relaxed);
   m_maxWriteNs.store(0, std::memory_order_relaxed);
+  m_maxQueryCpuNs.store(0, std::memory_order_relaxed);
 }

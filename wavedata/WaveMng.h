@@ -74,6 +74,8 @@ class WaveMng {
   // Longest time in nanoseconds a drawing call (point lists, snapping) held
   // the lock, and the longest of any other call, since the last reset.
   int64_t MaxQueryHoldNs() const { return m_maxQueryNs.load(std::memory_order_relaxed); }
+  // The same for drawing calls in processor time of the holding thread.
+  int64_t MaxQueryHoldCpuNs() const { return m_maxQueryCpuNs.load(std::memory_order_relaxed); }
   int64_t MaxWriteHoldNs() const { return m_maxWriteNs.load(std::memory_order_relaxed); }
   void ResetHoldTimes();
 
@@ -89,4 +91,5 @@ class WaveMng {
   std::string m_current;
   mutable std::atomic<int64_t> m_maxQueryNs{0};
   mutable std::atomic<int64_t> m_maxWriteNs{0};
+  mutable std::atomic<int64_t> m_maxQueryCpuNs{0};
 };

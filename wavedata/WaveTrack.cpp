@@ -6,10 +6,7 @@
 
 #include "wavedata/SampleSpan.h"
 
-#if __has_include("wavedata/TempFileMng.h")
 #include "wavedata/TempFileMng.h"
-#define QV_HAVE_TEMP_FILE_MNG 1
-#endif
 
 namespace {
 
@@ -19,12 +16,7 @@ constexpr double kMaxGridColumn = 4503599627370496.0;  // 2^52: columns stay exa
 int64_t FloorColumn(double sample, double spp) { return static_cast<int64_t>(std::floor(sample / spp)); }
 
 std::string NextSummaryPath(TempFileMng* tempFiles, const std::string& key) {
-#ifdef QV_HAVE_TEMP_FILE_MNG
   if (tempFiles != nullptr && !key.empty()) return tempFiles->NextSummaryFileName(key);
-#else
-  (void)tempFiles;
-  (void)key;
-#endif
   return {};
 }
 
@@ -216,36 +208,65 @@ bool WaveTrack::IsStale(const Grid& grid, int64_t lo, int64_t hi) const {
   return lo < to && from < hi;
 }
 
+int64_t WaveTrack::ReadRun(int64_t pos, int64_t want, double* out) {
+  const size_t j = static_cast<size_t>(pos / m_blockLen);
+  const int64_t off = pos - static_cast<int64_t>(j) * m_blockLen;
+  BlockFile& first = *m_blocks[j];
+  int64_t n = std::min(want, m_blockLen - off);
+  if (storagekind::IsMemory(m_info.kind)) {
+    first.ReadSamples(out, off, &n);
+    return n;
+  }
+  // File-backed blocks that follow each other in the WAV file are read with
+  // one open of the file.
+  n = std::min(n, std::max<int64_t>(0, first.Info().fill - off));
+  for (size_t k = j; n < want && n == (static_cast<int64_t>(k - j) + 1) * m_blockLen - off && k + 1 < m_blocks.size(); ++k) {
+    const BlockFileInfo& a = m_blocks[k]->Info();
+    const BlockFileInfo& b = m_blocks[k + 1]->Info();
+    if (b.wavPath != a.wavPath || b.wavOffset != a.wavOffset + m_blockLen) break;
+    n += std::min(want - n, std::max<int64_t>(0, b.fill));
+  }
+  return std::max<int64_t>(0, HdPhysicsBlockFile::ReadFrames(first.Info(), off, n, out));
+}
+
 void WaveTrack::ComputeRaw(const Grid& grid, int32_t c1, int32_t c2, std::vector<uint8_t>& has,
                            std::vector<double>& mn, std::vector<double>& mx) {
-  const int64_t from = grid.PixelStart(c1);
-  const int64_t to = grid.PixelStart(c2 + 1);
-  if (from >= to) return;
-  if (m_scratch.size() < static_cast<size_t>(m_blockLen))
-    m_scratch.resize(static_cast<size_t>(std::min<int64_t>(m_blockLen, 1 << 20)));
-  const int64_t chunk = static_cast<int64_t>(m_scratch.size());
-  for (int64_t j = from / m_blockLen; j * m_blockLen < to && j < static_cast<int64_t>(m_blocks.size()); ++j) {
-    const int64_t base = j * m_blockLen;
-    int64_t off = std::max<int64_t>(0, from - base);
-    const int64_t end = std::min(m_blockLen, to - base);
-    while (off < end) {
-      int64_t n = std::min(chunk, end - off);
-      m_blocks[static_cast<size_t>(j)]->ReadSamples(m_scratch.data(), off, &n);
-      if (n <= 0) break;
-      for (int64_t i = 0; i < n; ++i) {
-        const double v = m_scratch[static_cast<size_t>(i)];
-        const int64_t c = FloorColumn(static_cast<double>(base + off + i), grid.spp) - grid.firstColumn;
-        if (c < c1 || c > c2 || std::isnan(v)) continue;
+  int64_t pos = grid.PixelStart(c1);
+  const int64_t to = std::min(grid.PixelStart(c2 + 1), static_cast<int64_t>(m_blocks.size()) * m_blockLen);
+  constexpr int64_t kChunk = int64_t{1} << 19;  // a raw window holds fewer samples
+  if (pos >= to) return;
+  if (m_scratch.size() < static_cast<size_t>(std::min(to - pos, kChunk)))
+    m_scratch.resize(static_cast<size_t>(std::min(to - pos, kChunk)));
+  // Walk the samples in order, one column at a time: column c holds the
+  // samples [PixelStart(c), PixelStart(c + 1)).
+  int32_t c = c1;
+  int64_t colEnd = grid.PixelStart(c + 1);
+  while (pos < to) {
+    const int64_t want = std::min(to - pos, static_cast<int64_t>(m_scratch.size()));
+    const int64_t got = ReadRun(pos, want, m_scratch.data());
+    const double* v = m_scratch.data();
+    for (int64_t i = 0; i < got;) {
+      while (pos + i >= colEnd) colEnd = grid.PixelStart(++c + 1);
+      const int64_t segEnd = std::min(got, colEnd - pos);
+      double lo = samplespan::kNoMin, hi = samplespan::kNoMax;
+      for (int64_t k = i; k < segEnd; ++k) {
+        if (v[k] < lo) lo = v[k];  // NaN never enters
+        if (v[k] > hi) hi = v[k];
+      }
+      if (samplespan::HoldsData(lo, hi)) {
         const size_t p = static_cast<size_t>(c);
         if (!has[p]) {
-          has[p] = 1, mn[p] = v, mx[p] = v;
+          has[p] = 1, mn[p] = lo, mx[p] = hi;
         } else {
-          mn[p] = std::min(mn[p], v);
-          mx[p] = std::max(mx[p], v);
+          mn[p] = std::min(mn[p], lo);
+          mx[p] = std::max(mx[p], hi);
         }
       }
-      off += n;
+      i = segEnd;
     }
+    // A read that gives nothing means the rest of that block holds nothing
+    // readable (not written, or its file is gone).
+    pos = got > 0 ? pos + got : (pos / m_blockLen + 1) * m_blockLen;
   }
 }
 

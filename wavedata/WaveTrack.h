@@ -82,6 +82,9 @@ class WaveTrack : public AbsWaveTrack {
   bool IsStale(const Grid& grid, int64_t lo, int64_t hi) const;
   void ComputeRaw(const Grid& grid, int32_t c1, int32_t c2, std::vector<uint8_t>& has,
                   std::vector<double>& mn, std::vector<double>& mx);
+  // Reads track positions from pos on, as far as one block (or one run of
+  // file-backed blocks that follow each other in their WAV file) goes.
+  int64_t ReadRun(int64_t pos, int64_t want, double* out);
   int64_t LeafIndex(int64_t sample, int64_t level) const;
 
   std::vector<std::unique_ptr<BlockFile>> m_blocks;  // oldest first

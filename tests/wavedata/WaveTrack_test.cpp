@@ -6,6 +6,7 @@
 
 #include "TestEnv.h"
 #include "TrackFixtures.h"
+#include "wavedata/TempFileMng.h"
 #include "wavedata/Wave2DTrack.h"
 #include "wavedata/WaveTrack.h"
 
@@ -197,12 +198,15 @@ TEST(WaveTrack, UnchangedRepaintOfAFileBackedTrackReadsNothing) {
   for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int32_t>(i % 1000);
   const std::string wav = dir + "/r.wav";
   ASSERT_TRUE(trackfx::WriteWav16(wav, s, {}));
+  TempFileMng temp(dir);
   WaveTrack t("r", -1, 65536, WaveTrackInfo("r.wav", wav, sampletype::Int32Live, channelcode::First, 48000),
-              lineattribute(), 0.0, 65536.0, nullptr);
-  // Without a temporary folder manager the ".sm" writes fail and the append
-  // says so; the samples and the in-memory summaries are kept all the same.
-  t.AppendSamples(s.data(), static_cast<int64_t>(s.size()));
+              lineattribute(), 0.0, 65536.0, &temp);
+  ASSERT_TRUE(t.AppendSamples(s.data(), static_cast<int64_t>(s.size())));
   ASSERT_EQ(t.BlockCount(), 5);
+  for (const auto& b : t.Blocks()) {
+    ASSERT_EQ(std::filesystem::file_size(b->Info().summaryPath), 4131u);
+    std::filesystem::remove(b->Info().summaryPath);  // summaries are read from memory only
+  }
   const int64_t opens = HdPhysicsBlockFile::OpenCount();
   const Answer wide = Query(t, 0, 300000, 100);  // summaries only
   ASSERT_TRUE(wide.ok);
@@ -281,4 +285,51 @@ TEST(Wave2DTrack, PointsSnapAndBounds) {
   x = 0, y = 0;
   ASSERT_TRUE(u.SnapTo2DPoint(&x, &y));
   EXPECT_EQ(x, 1.0);  // the first pair of a tie
+}
+
+TEST(WaveTrack, FileBackedAnswersEqualMemoryAnswers) {
+  // Raw windows across many blocks read the WAV file in runs; the answers
+  // must equal those of a memory track with the same samples.
+  const std::string dir = testenv::makeTempDir("same");
+  std::vector<int32_t> s(57600);
+  std::mt19937 rng(3);
+  for (auto& v : s) v = std::uniform_int_distribution<int32_t>(-30000, 30000)(rng);
+  const std::string wav = dir + "/s.wav";
+  ASSERT_TRUE(trackfx::WriteWav16(wav, s, {}));
+  WaveTrack file("f", -1, 4800, WaveTrackInfo("s.wav", wav, sampletype::Int32Live, channelcode::First, 48000),
+                 lineattribute(), 0.0, 4800.0, nullptr);
+  WaveTrack mem("m", -1, 4800, WaveTrackInfo(sampletype::Int32Live), lineattribute(), 0.0, 4800.0, nullptr);
+  for (size_t i = 0; i < s.size(); i += 4800) {
+    file.AppendSamples(s.data() + i, 4800);
+    mem.AppendSamples(s.data() + i, 4800);
+  }
+  for (double xmin : {-100.0, 0.0, 4799.5, 20000.3, 55000.0, 57590.0})
+    for (double span : {50.0, 3000.0, 30000.0, 200000.0}) {
+      SCOPED_TRACE(testing::Message() << xmin << " " << span);
+      const Answer a = Query(mem, xmin, xmin + span, 257);
+      EXPECT_EQ(Query(file, xmin, xmin + span, 257), a);
+      EXPECT_EQ(a.ok, xmin + span > 0);
+    }
+}
+
+TEST(WaveTrack, RingRewritesDrawNewSummaryNames) {
+  const std::string dir = testenv::makeTempDir("ring");
+  std::vector<int32_t> s(10000, 4);
+  const std::string wav = dir + "/r.wav";
+  ASSERT_TRUE(trackfx::WriteWav16(wav, s, {}));
+  TempFileMng temp(dir);
+  WaveTrack file("f", 1, 10000, WaveTrackInfo("r.wav", wav, sampletype::Int32Live, channelcode::First, 48000),
+                 lineattribute(), 0.0, 1.0, &temp);
+  WaveTrack mem("m", 1, 10000, WaveTrackInfo(sampletype::Int32Live), lineattribute(), 0.0, 1.0, &temp);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(file.WriteSamples(s.data(), 0, 10000));
+    ASSERT_TRUE(mem.WriteSamples(s.data(), 0, 10000));
+    ASSERT_EQ(file.BlockCount(), 1);
+    names.push_back(file.Blocks()[0]->Info().summaryPath);
+    EXPECT_EQ(mem.Blocks()[0]->Info().summaryPath, "");
+    EXPECT_TRUE(std::filesystem::exists(names.back()));
+  }
+  EXPECT_NE(names[0], names[1]);
+  EXPECT_NE(names[1], names[2]);
 }
