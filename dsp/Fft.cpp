@@ -23,6 +23,14 @@
 #define QV_FFT_CLONES
 #endif
 
+// The arrays of one loop never overlap; GCC does not see that through the
+// local pointers.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QV_NO_ALIAS _Pragma("GCC ivdep")
+#else
+#define QV_NO_ALIAS
+#endif
+
 namespace {
 
 struct Radix4Stage {
@@ -117,6 +125,7 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
   const double* __restrict c3 = st.c3.data();
   const double* __restrict s3 = st.s3.data();
   if (s == 1) {
+    QV_NO_ALIAS
     for (int64_t p = 0; p < m; ++p) {
       const double ar = xr[p], ai = xi[p], br = xr[p + m], bi = xi[p + m];
       const double cr = xr[p + 2 * m], ci = xi[p + 2 * m], dr = xr[p + 3 * m], di = xi[p + 3 * m];
@@ -155,6 +164,7 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
     double* __restrict y2i = y1i + s;
     double* __restrict y3r = y2r + s;
     double* __restrict y3i = y2i + s;
+    QV_NO_ALIAS
     for (int64_t q = 0; q < s; ++q) {
       const double t0r = ar[q] + cr[q], t0i = ai[q] + ci[q], t1r = ar[q] - cr[q], t1i = ai[q] - ci[q];
       const double t2r = br[q] + dr[q], t2i = bi[q] + di[q];
@@ -178,6 +188,7 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
 QV_FFT_CLONES
 void Radix2Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
                 double* __restrict yi, int64_t s) {
+  QV_NO_ALIAS
   for (int64_t q = 0; q < s; ++q) {
     yr[q] = xr[q] + xr[q + s];
     yi[q] = xi[q] + xi[q + s];
@@ -244,7 +255,9 @@ bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized
     // into im's upper half, even ones through im's lower half into re's upper.
     const double* __restrict x = re;
     double* __restrict evens = im;
+    QV_NO_ALIAS
     for (int64_t k = 0; k < m; ++k) zi[k] = x[2 * k + 1];
+    QV_NO_ALIAS
     for (int64_t k = 0; k < m; ++k) evens[k] = x[2 * k];
     std::memcpy(zr, evens, static_cast<size_t>(m) * sizeof(double));
   }
@@ -257,6 +270,7 @@ bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized
     const double* __restrict sn = plan->realSin.data();
     double* __restrict xr = re;
     double* __restrict xi = im;
+    QV_NO_ALIAS
     for (int64_t k = 1; k < m; ++k) {
       const double ar = zr[k], ai = zi[k];
       const double br = zr[m - k], bi = zi[m - k];
@@ -270,6 +284,7 @@ bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized
   im[0] = 0.0;
   re[m] = z0r - z0i;
   im[m] = 0.0;
+  QV_NO_ALIAS
   for (int64_t k = 1; k < m; ++k) {
     re[n - k] = re[k];
     im[n - k] = -im[k];
