@@ -111,6 +111,49 @@ const FftPlan* GetPlan(int log2n) {
   return slot.plan.get();
 }
 
+// The first stage (s = 1), reading its input with a stride: 1 for split
+// arrays, 2 for the interleaved pairs of a real transform.
+template <int Stride>
+[[gnu::always_inline]] inline void FirstPassBody(const double* __restrict xr, const double* __restrict xi,
+                                                 double* __restrict yr, double* __restrict yi,
+                                                 const Radix4Stage& st) {
+  const int64_t m = st.quarter;
+  const double* __restrict c1 = st.c1.data();
+  const double* __restrict s1 = st.s1.data();
+  const double* __restrict c2 = st.c2.data();
+  const double* __restrict s2 = st.s2.data();
+  const double* __restrict c3 = st.c3.data();
+  const double* __restrict s3 = st.s3.data();
+  QV_NO_ALIAS
+  for (int64_t p = 0; p < m; ++p) {
+    const double ar = xr[Stride * p], ai = xi[Stride * p];
+    const double br = xr[Stride * (p + m)], bi = xi[Stride * (p + m)];
+    const double cr = xr[Stride * (p + 2 * m)], ci = xi[Stride * (p + 2 * m)];
+    const double dr = xr[Stride * (p + 3 * m)], di = xi[Stride * (p + 3 * m)];
+    const double t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
+    const double t2r = br + dr, t2i = bi + di;
+    const double t3r = bi - di, t3i = dr - br;  // -i (b - d)
+    yr[4 * p] = t0r + t2r;
+    yi[4 * p] = t0i + t2i;
+    const double ur = t1r + t3r, ui = t1i + t3i;
+    yr[4 * p + 1] = ur * c1[p] + ui * s1[p];
+    yi[4 * p + 1] = ui * c1[p] - ur * s1[p];
+    const double vr = t0r - t2r, vi = t0i - t2i;
+    yr[4 * p + 2] = vr * c2[p] + vi * s2[p];
+    yi[4 * p + 2] = vi * c2[p] - vr * s2[p];
+    const double wr = t1r - t3r, wi = t1i - t3i;
+    yr[4 * p + 3] = wr * c3[p] + wi * s3[p];
+    yi[4 * p + 3] = wi * c3[p] - wr * s3[p];
+  }
+}
+
+// The first stage of a real transform: z[k] = x[2k] + i x[2k+1] read straight
+// from the interleaved samples.
+QV_FFT_CLONES
+void Radix4FirstPassInterleaved(const double* x, double* yr, double* yi, const Radix4Stage& st) {
+  FirstPassBody<2>(x, x + 1, yr, yi, st);
+}
+
 // One radix-4 Stockham stage from x to y: sub-transforms of n = 4q points,
 // s of them interleaved (s = 4^stage). The output is in natural order after
 // the last stage, so no bit reversal is needed.
@@ -125,25 +168,7 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
   const double* __restrict c3 = st.c3.data();
   const double* __restrict s3 = st.s3.data();
   if (s == 1) {
-    QV_NO_ALIAS
-    for (int64_t p = 0; p < m; ++p) {
-      const double ar = xr[p], ai = xi[p], br = xr[p + m], bi = xi[p + m];
-      const double cr = xr[p + 2 * m], ci = xi[p + 2 * m], dr = xr[p + 3 * m], di = xi[p + 3 * m];
-      const double t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
-      const double t2r = br + dr, t2i = bi + di;
-      const double t3r = bi - di, t3i = dr - br;  // -i (b - d)
-      yr[4 * p] = t0r + t2r;
-      yi[4 * p] = t0i + t2i;
-      const double ur = t1r + t3r, ui = t1i + t3i;
-      yr[4 * p + 1] = ur * c1[p] + ui * s1[p];
-      yi[4 * p + 1] = ui * c1[p] - ur * s1[p];
-      const double vr = t0r - t2r, vi = t0i - t2i;
-      yr[4 * p + 2] = vr * c2[p] + vi * s2[p];
-      yi[4 * p + 2] = vi * c2[p] - vr * s2[p];
-      const double wr = t1r - t3r, wi = t1i - t3i;
-      yr[4 * p + 3] = wr * c3[p] + wi * s3[p];
-      yi[4 * p + 3] = wi * c3[p] - wr * s3[p];
-    }
+    FirstPassBody<1>(xr, xi, yr, yi, st);
     return;
   }
   for (int64_t p = 0; p < m; ++p) {
@@ -243,52 +268,78 @@ bool ValidLength(int64_t n, int log2n, int minLog2) {
 
 // The real transform: n real samples in re -> full spectrum in re, im.
 QV_FFT_CLONES
+// X[k] = E + W^k O from Z (m points) for k = 0..n-1, scaled by f:
+// E = (Z[k] + conj Z[m-k])/2, O = (Z[k] - conj Z[m-k])/2i, W = e^(-i2pi k/n),
+// and X[n-k] = conj X[k].
+QV_FFT_CLONES
+void RealSplit(const double* __restrict zr, const double* __restrict zi, double* __restrict re,
+               double* __restrict im, int64_t m, const FftPlan& plan, double f) {
+  const double* __restrict cs = plan.realCos.data();
+  const double* __restrict sn = plan.realSin.data();
+  const int64_t n = 2 * m;
+  const double h = 0.5 * f;
+  QV_NO_ALIAS
+  for (int64_t k = 1; k < m; ++k) {
+    const double ar = zr[k], ai = zi[k];
+    const double br = zr[m - k], bi = zi[m - k];
+    const double er = h * (ar + br), ei = h * (ai - bi);
+    const double orr = h * (ai + bi), oi = -h * (ar - br);
+    const double xr = er + cs[k] * orr + sn[k] * oi;
+    const double xi = ei + cs[k] * oi - sn[k] * orr;
+    re[k] = xr;
+    im[k] = xi;
+    re[n - k] = xr;
+    im[n - k] = -xi;
+  }
+  re[0] = f * (zr[0] + zi[0]);
+  im[0] = 0.0;
+  re[m] = f * (zr[0] - zi[0]);
+  im[m] = 0.0;
+}
+
 bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized) {
   if (!re || !im || !ValidLength(n, log2n, 1)) return false;
   const FftPlan* plan = GetPlan(log2n - 1);
   if (!plan) return false;
   const int64_t m = n / 2;
-  double* __restrict zr = re + m;
-  double* __restrict zi = im + m;
-  {
-    // Pack z[k] = x[2k] + i x[2k+1] into the upper halves: odd samples first
-    // into im's upper half, even ones through im's lower half into re's upper.
-    const double* __restrict x = re;
-    double* __restrict evens = im;
-    QV_NO_ALIAS
-    for (int64_t k = 0; k < m; ++k) zi[k] = x[2 * k + 1];
-    QV_NO_ALIAS
-    for (int64_t k = 0; k < m; ++k) evens[k] = x[2 * k];
-    std::memcpy(zr, evens, static_cast<size_t>(m) * sizeof(double));
-  }
-  if (!Forward(zr, zi, *plan)) return false;
-  if (normalized) Scale(zr, zi, m, 1.0 / static_cast<double>(m));
-
-  const double z0r = zr[0], z0i = zi[0];
-  {
-    const double* __restrict cs = plan->realCos.data();
-    const double* __restrict sn = plan->realSin.data();
-    double* __restrict xr = re;
-    double* __restrict xi = im;
-    QV_NO_ALIAS
-    for (int64_t k = 1; k < m; ++k) {
-      const double ar = zr[k], ai = zi[k];
-      const double br = zr[m - k], bi = zi[m - k];
-      const double er = 0.5 * (ar + br), ei = 0.5 * (ai - bi);
-      const double orr = 0.5 * (ai + bi), oi = -0.5 * (ar - br);
-      xr[k] = er + cs[k] * orr + sn[k] * oi;
-      xi[k] = ei + cs[k] * oi - sn[k] * orr;
+  // Z = the m-point transform of z[k] = x[2k] + i x[2k+1].
+  double smallRe[2], smallIm[2];
+  const double* zr = smallRe;
+  const double* zi = smallIm;
+  if (m <= 2) {
+    for (int64_t k = 0; k < m; ++k) {
+      smallRe[k] = re[2 * k];
+      smallIm[k] = re[2 * k + 1];
     }
+    if (!Forward(smallRe, smallIm, *plan)) return false;
+  } else {
+    try {
+      if (static_cast<int64_t>(t_work.size()) < 2 * m) t_work.resize(static_cast<size_t>(2 * m));
+    } catch (...) {
+      return false;
+    }
+    // The passes alternate between the work array and im (free until the
+    // split), arranged so that the last one ends in the work array; the first
+    // reads the samples in re.
+    double* bufRe[2] = {t_work.data(), im};
+    double* bufIm[2] = {t_work.data() + m, im + m};
+    const int passes = static_cast<int>(plan->stages.size()) + (plan->lastRadix2 ? 1 : 0);
+    int cur = (passes - 1) % 2;
+    Radix4FirstPassInterleaved(re, bufRe[cur], bufIm[cur], plan->stages[0]);
+    int64_t s = 4;
+    for (size_t j = 1; j < plan->stages.size(); ++j) {
+      Radix4Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, plan->stages[j]);
+      cur = 1 - cur;
+      s *= 4;
+    }
+    if (plan->lastRadix2) {
+      Radix2Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s);
+      cur = 1 - cur;
+    }
+    zr = bufRe[0];
+    zi = bufIm[0];
   }
-  re[0] = z0r + z0i;
-  im[0] = 0.0;
-  re[m] = z0r - z0i;
-  im[m] = 0.0;
-  QV_NO_ALIAS
-  for (int64_t k = 1; k < m; ++k) {
-    re[n - k] = re[k];
-    im[n - k] = -im[k];
-  }
+  RealSplit(zr, zi, re, im, m, *plan, normalized ? 1.0 / static_cast<double>(m) : 1.0);
   return true;
 }
 
