@@ -7,11 +7,29 @@
 #include <new>
 #include <vector>
 
-// The complex transform is an in-place decimation-in-frequency FFT made of
-// radix-4 stages (each the fusion of two radix-2 stages), a last radix-2 stage
-// for odd logarithms, and a bit-reversal permutation at the end. Every stage
-// walks its blocks with unit stride over split arrays, so the inner loops
-// vectorise. Twiddles are computed once per length in long double.
+// The complex transform is a self-sorting (Stockham) FFT of radix-4 stages
+// and, for odd logarithms, a last radix-2 stage. The stages alternate between
+// the caller's arrays and a work array of the thread, so the result needs no
+// bit reversal. Every stage walks split arrays with unit stride, so the inner
+// loops vectorise. Twiddles are computed once per length in long double.
+
+// On x86-64 with GCC the hot loops are also built for AVX2 with FMA and chosen
+// at run time, so one portable binary uses the wider vectors where the CPU
+// has them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define QV_FFT_CLONES __attribute__((target_clones("arch=haswell", "default")))
+#else
+#define QV_FFT_CLONES
+#endif
+
+// The arrays of one loop never overlap; GCC does not see that through the
+// local pointers.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QV_NO_ALIAS _Pragma("GCC ivdep")
+#else
+#define QV_NO_ALIAS
+#endif
 
 namespace {
 
@@ -24,10 +42,8 @@ struct Radix4Stage {
 struct FftPlan {
   int log2n = 0;
   int64_t n = 0;
-  std::vector<Radix4Stage> stages;  // largest block first, down to q = 2
-  bool lastRadix4 = false;          // a final twiddle-free radix-4 stage (q = 1)
+  std::vector<Radix4Stage> stages;  // largest block first, down to q = 1
   bool lastRadix2 = false;          // a final radix-2 stage (odd logarithm)
-  std::vector<uint32_t> swapFrom, swapTo;  // bit-reversal pairs, from < to
   // Split step of a real transform of 2n points: e^(-i pi k / n), k < n.
   std::vector<double> realCos, realSin;
 };
@@ -45,9 +61,7 @@ std::unique_ptr<FftPlan> BuildPlan(int log2n) {
   int64_t block = n;
   while (remaining >= 2) {
     const int64_t q = block / 4;
-    if (q == 1) {
-      plan->lastRadix4 = true;
-    } else {
+    {
       Radix4Stage st;
       st.quarter = q;
       for (auto* v : {&st.c1, &st.s1, &st.c2, &st.s2, &st.c3, &st.s3}) v->resize(static_cast<size_t>(q));
@@ -66,15 +80,6 @@ std::unique_ptr<FftPlan> BuildPlan(int log2n) {
     block /= 4;
   }
   plan->lastRadix2 = (remaining == 1);
-
-  for (int64_t i = 0; i < n; ++i) {
-    uint64_t r = 0;
-    for (int b = 0; b < log2n; ++b) r |= ((static_cast<uint64_t>(i) >> b) & 1u) << (log2n - 1 - b);
-    if (static_cast<uint64_t>(i) < r) {
-      plan->swapFrom.push_back(static_cast<uint32_t>(i));
-      plan->swapTo.push_back(static_cast<uint32_t>(r));
-    }
-  }
 
   plan->realCos.resize(static_cast<size_t>(n));
   plan->realSin.resize(static_cast<size_t>(n));
@@ -106,99 +111,150 @@ const FftPlan* GetPlan(int log2n) {
   return slot.plan.get();
 }
 
-// One radix-4 DIF stage over every block of 4q points.
-void Radix4Pass(double* re, double* im, int64_t n, const Radix4Stage& st) {
-  const int64_t q = st.quarter;
+// The first stage (s = 1), reading its input with a stride: 1 for split
+// arrays, 2 for the interleaved pairs of a real transform.
+template <int Stride>
+[[gnu::always_inline]] inline void FirstPassBody(const double* __restrict xr, const double* __restrict xi,
+                                                 double* __restrict yr, double* __restrict yi,
+                                                 const Radix4Stage& st) {
+  const int64_t m = st.quarter;
   const double* __restrict c1 = st.c1.data();
   const double* __restrict s1 = st.s1.data();
   const double* __restrict c2 = st.c2.data();
   const double* __restrict s2 = st.s2.data();
   const double* __restrict c3 = st.c3.data();
   const double* __restrict s3 = st.s3.data();
-  for (int64_t b = 0; b < n; b += 4 * q) {
-    double* __restrict r0 = re + b;
-    double* __restrict r1 = r0 + q;
-    double* __restrict r2 = r1 + q;
-    double* __restrict r3 = r2 + q;
-    double* __restrict i0 = im + b;
-    double* __restrict i1 = i0 + q;
-    double* __restrict i2 = i1 + q;
-    double* __restrict i3 = i2 + q;
-    for (int64_t j = 0; j < q; ++j) {
-      const double t0r = r0[j] + r2[j], t0i = i0[j] + i2[j];
-      const double t1r = r0[j] - r2[j], t1i = i0[j] - i2[j];
-      const double t2r = r1[j] + r3[j], t2i = i1[j] + i3[j];
-      const double t3r = r1[j] - r3[j], t3i = i1[j] - i3[j];
-      r0[j] = t0r + t2r;
-      i0[j] = t0i + t2i;
-      // y1 = (t0 - t2) W^2j
-      const double ar = t0r - t2r, ai = t0i - t2i;
-      r1[j] = ar * c2[j] + ai * s2[j];
-      i1[j] = ai * c2[j] - ar * s2[j];
-      // y2 = (t1 - i t3) W^j
-      const double br = t1r + t3i, bi = t1i - t3r;
-      r2[j] = br * c1[j] + bi * s1[j];
-      i2[j] = bi * c1[j] - br * s1[j];
-      // y3 = (t1 + i t3) W^3j
-      const double dr = t1r - t3i, di = t1i + t3r;
-      r3[j] = dr * c3[j] + di * s3[j];
-      i3[j] = di * c3[j] - dr * s3[j];
+  QV_NO_ALIAS
+  for (int64_t p = 0; p < m; ++p) {
+    const double ar = xr[Stride * p], ai = xi[Stride * p];
+    const double br = xr[Stride * (p + m)], bi = xi[Stride * (p + m)];
+    const double cr = xr[Stride * (p + 2 * m)], ci = xi[Stride * (p + 2 * m)];
+    const double dr = xr[Stride * (p + 3 * m)], di = xi[Stride * (p + 3 * m)];
+    const double t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
+    const double t2r = br + dr, t2i = bi + di;
+    const double t3r = bi - di, t3i = dr - br;  // -i (b - d)
+    yr[4 * p] = t0r + t2r;
+    yi[4 * p] = t0i + t2i;
+    const double ur = t1r + t3r, ui = t1i + t3i;
+    yr[4 * p + 1] = ur * c1[p] + ui * s1[p];
+    yi[4 * p + 1] = ui * c1[p] - ur * s1[p];
+    const double vr = t0r - t2r, vi = t0i - t2i;
+    yr[4 * p + 2] = vr * c2[p] + vi * s2[p];
+    yi[4 * p + 2] = vi * c2[p] - vr * s2[p];
+    const double wr = t1r - t3r, wi = t1i - t3i;
+    yr[4 * p + 3] = wr * c3[p] + wi * s3[p];
+    yi[4 * p + 3] = wi * c3[p] - wr * s3[p];
+  }
+}
+
+// The first stage of a real transform: z[k] = x[2k] + i x[2k+1] read straight
+// from the interleaved samples.
+QV_FFT_CLONES
+void Radix4FirstPassInterleaved(const double* x, double* yr, double* yi, const Radix4Stage& st) {
+  FirstPassBody<2>(x, x + 1, yr, yi, st);
+}
+
+// One radix-4 Stockham stage from x to y: sub-transforms of n = 4q points,
+// s of them interleaved (s = 4^stage). The output is in natural order after
+// the last stage, so no bit reversal is needed.
+QV_FFT_CLONES
+void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                double* __restrict yi, int64_t s, const Radix4Stage& st) {
+  const int64_t m = st.quarter;
+  const double* __restrict c1 = st.c1.data();
+  const double* __restrict s1 = st.s1.data();
+  const double* __restrict c2 = st.c2.data();
+  const double* __restrict s2 = st.s2.data();
+  const double* __restrict c3 = st.c3.data();
+  const double* __restrict s3 = st.s3.data();
+  if (s == 1) {
+    FirstPassBody<1>(xr, xi, yr, yi, st);
+    return;
+  }
+  for (int64_t p = 0; p < m; ++p) {
+    const double w1r = c1[p], w1i = s1[p], w2r = c2[p], w2i = s2[p], w3r = c3[p], w3i = s3[p];
+    const double* __restrict ar = xr + s * p;
+    const double* __restrict ai = xi + s * p;
+    const double* __restrict br = ar + s * m;
+    const double* __restrict bi = ai + s * m;
+    const double* __restrict cr = br + s * m;
+    const double* __restrict ci = bi + s * m;
+    const double* __restrict dr = cr + s * m;
+    const double* __restrict di = ci + s * m;
+    double* __restrict y0r = yr + 4 * s * p;
+    double* __restrict y0i = yi + 4 * s * p;
+    double* __restrict y1r = y0r + s;
+    double* __restrict y1i = y0i + s;
+    double* __restrict y2r = y1r + s;
+    double* __restrict y2i = y1i + s;
+    double* __restrict y3r = y2r + s;
+    double* __restrict y3i = y2i + s;
+    QV_NO_ALIAS
+    for (int64_t q = 0; q < s; ++q) {
+      const double t0r = ar[q] + cr[q], t0i = ai[q] + ci[q], t1r = ar[q] - cr[q], t1i = ai[q] - ci[q];
+      const double t2r = br[q] + dr[q], t2i = bi[q] + di[q];
+      const double t3r = bi[q] - di[q], t3i = dr[q] - br[q];
+      y0r[q] = t0r + t2r;
+      y0i[q] = t0i + t2i;
+      const double ur = t1r + t3r, ui = t1i + t3i;
+      y1r[q] = ur * w1r + ui * w1i;
+      y1i[q] = ui * w1r - ur * w1i;
+      const double vr = t0r - t2r, vi = t0i - t2i;
+      y2r[q] = vr * w2r + vi * w2i;
+      y2i[q] = vi * w2r - vr * w2i;
+      const double wr = t1r - t3r, wi = t1i - t3i;
+      y3r[q] = wr * w3r + wi * w3i;
+      y3i[q] = wi * w3r - wr * w3i;
     }
   }
 }
 
-// The last radix-4 stage: blocks of four adjacent points, all twiddles 1.
-void Radix4LastPass(double* __restrict re, double* __restrict im, int64_t n) {
-  for (int64_t b = 0; b < n; b += 4) {
-    const double t0r = re[b] + re[b + 2], t0i = im[b] + im[b + 2];
-    const double t1r = re[b] - re[b + 2], t1i = im[b] - im[b + 2];
-    const double t2r = re[b + 1] + re[b + 3], t2i = im[b + 1] + im[b + 3];
-    const double t3r = re[b + 1] - re[b + 3], t3i = im[b + 1] - im[b + 3];
-    re[b] = t0r + t2r;
-    im[b] = t0i + t2i;
-    re[b + 1] = t0r - t2r;
-    im[b + 1] = t0i - t2i;
-    re[b + 2] = t1r + t3i;
-    im[b + 2] = t1i - t3r;
-    re[b + 3] = t1r - t3i;
-    im[b + 3] = t1i + t3r;
+// The last stage of an odd logarithm: s = n/2 radix-2 butterflies.
+QV_FFT_CLONES
+void Radix2Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                double* __restrict yi, int64_t s) {
+  QV_NO_ALIAS
+  for (int64_t q = 0; q < s; ++q) {
+    yr[q] = xr[q] + xr[q + s];
+    yi[q] = xi[q] + xi[q + s];
+    yr[q + s] = xr[q] - xr[q + s];
+    yi[q + s] = xi[q] - xi[q + s];
   }
 }
 
-void Radix2LastPass(double* __restrict re, double* __restrict im, int64_t n) {
-  for (int64_t b = 0; b < n; b += 2) {
-    const double ar = re[b], ai = im[b];
-    re[b] = ar + re[b + 1];
-    im[b] = ai + im[b + 1];
-    re[b + 1] = ar - re[b + 1];
-    im[b + 1] = ai - im[b + 1];
-  }
-}
+// Work arrays of the calling thread, grown once to the largest length used.
+thread_local std::vector<double> t_work;
 
-void BitReverse(double* re, double* im, const FftPlan& plan) {
-  const uint32_t* from = plan.swapFrom.data();
-  const uint32_t* to = plan.swapTo.data();
-  const size_t pairs = plan.swapFrom.size();
-  for (size_t k = 0; k < pairs; ++k) {
-    const uint32_t a = from[k], b = to[k];
-    const double tr = re[a];
-    re[a] = re[b];
-    re[b] = tr;
-    const double ti = im[a];
-    im[a] = im[b];
-    im[b] = ti;
-  }
-}
-
-// Forward transform, unscaled, of the plan's length.
-void Forward(double* re, double* im, const FftPlan& plan) {
+// Forward transform, unscaled, of the plan's length; false without work memory.
+bool Forward(double* re, double* im, const FftPlan& plan) {
   const int64_t n = plan.n;
-  for (const Radix4Stage& st : plan.stages) Radix4Pass(re, im, n, st);
-  if (plan.lastRadix4) Radix4LastPass(re, im, n);
-  if (plan.lastRadix2) Radix2LastPass(re, im, n);
-  BitReverse(re, im, plan);
+  if (n == 1) return true;
+  try {
+    if (static_cast<int64_t>(t_work.size()) < 2 * n) t_work.resize(static_cast<size_t>(2 * n));
+  } catch (...) {
+    return false;
+  }
+  double* bufRe[2] = {re, t_work.data()};
+  double* bufIm[2] = {im, t_work.data() + n};
+  int cur = 0;
+  int64_t s = 1;
+  for (const Radix4Stage& st : plan.stages) {
+    Radix4Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, st);
+    cur = 1 - cur;
+    s *= 4;
+  }
+  if (plan.lastRadix2) {
+    Radix2Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s);
+    cur = 1 - cur;
+  }
+  if (cur == 1) {
+    std::memcpy(re, bufRe[1], static_cast<size_t>(n) * sizeof(double));
+    std::memcpy(im, bufIm[1], static_cast<size_t>(n) * sizeof(double));
+  }
+  return true;
 }
 
+QV_FFT_CLONES
 void Scale(double* __restrict re, double* __restrict im, int64_t n, double f) {
   for (int64_t i = 0; i < n; ++i) {
     re[i] *= f;
@@ -211,48 +267,79 @@ bool ValidLength(int64_t n, int log2n, int minLog2) {
 }
 
 // The real transform: n real samples in re -> full spectrum in re, im.
+QV_FFT_CLONES
+// X[k] = E + W^k O from Z (m points) for k = 0..n-1, scaled by f:
+// E = (Z[k] + conj Z[m-k])/2, O = (Z[k] - conj Z[m-k])/2i, W = e^(-i2pi k/n),
+// and X[n-k] = conj X[k].
+QV_FFT_CLONES
+void RealSplit(const double* __restrict zr, const double* __restrict zi, double* __restrict re,
+               double* __restrict im, int64_t m, const FftPlan& plan, double f) {
+  const double* __restrict cs = plan.realCos.data();
+  const double* __restrict sn = plan.realSin.data();
+  const int64_t n = 2 * m;
+  const double h = 0.5 * f;
+  QV_NO_ALIAS
+  for (int64_t k = 1; k < m; ++k) {
+    const double ar = zr[k], ai = zi[k];
+    const double br = zr[m - k], bi = zi[m - k];
+    const double er = h * (ar + br), ei = h * (ai - bi);
+    const double orr = h * (ai + bi), oi = -h * (ar - br);
+    const double xr = er + cs[k] * orr + sn[k] * oi;
+    const double xi = ei + cs[k] * oi - sn[k] * orr;
+    re[k] = xr;
+    im[k] = xi;
+    re[n - k] = xr;
+    im[n - k] = -xi;
+  }
+  re[0] = f * (zr[0] + zi[0]);
+  im[0] = 0.0;
+  re[m] = f * (zr[0] - zi[0]);
+  im[m] = 0.0;
+}
+
 bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized) {
   if (!re || !im || !ValidLength(n, log2n, 1)) return false;
   const FftPlan* plan = GetPlan(log2n - 1);
   if (!plan) return false;
   const int64_t m = n / 2;
-  double* __restrict zr = re + m;
-  double* __restrict zi = im + m;
-  {
-    // Pack z[k] = x[2k] + i x[2k+1] into the upper halves: odd samples first
-    // into im's upper half, even ones through im's lower half into re's upper.
-    const double* __restrict x = re;
-    double* __restrict evens = im;
-    for (int64_t k = 0; k < m; ++k) zi[k] = x[2 * k + 1];
-    for (int64_t k = 0; k < m; ++k) evens[k] = x[2 * k];
-    std::memcpy(zr, evens, static_cast<size_t>(m) * sizeof(double));
-  }
-  Forward(zr, zi, *plan);
-  if (normalized) Scale(zr, zi, m, 1.0 / static_cast<double>(m));
-
-  const double z0r = zr[0], z0i = zi[0];
-  {
-    const double* __restrict cs = plan->realCos.data();
-    const double* __restrict sn = plan->realSin.data();
-    double* __restrict xr = re;
-    double* __restrict xi = im;
-    for (int64_t k = 1; k < m; ++k) {
-      const double ar = zr[k], ai = zi[k];
-      const double br = zr[m - k], bi = zi[m - k];
-      const double er = 0.5 * (ar + br), ei = 0.5 * (ai - bi);
-      const double orr = 0.5 * (ai + bi), oi = -0.5 * (ar - br);
-      xr[k] = er + cs[k] * orr + sn[k] * oi;
-      xi[k] = ei + cs[k] * oi - sn[k] * orr;
+  // Z = the m-point transform of z[k] = x[2k] + i x[2k+1].
+  double smallRe[2], smallIm[2];
+  const double* zr = smallRe;
+  const double* zi = smallIm;
+  if (m <= 2) {
+    for (int64_t k = 0; k < m; ++k) {
+      smallRe[k] = re[2 * k];
+      smallIm[k] = re[2 * k + 1];
     }
+    if (!Forward(smallRe, smallIm, *plan)) return false;
+  } else {
+    try {
+      if (static_cast<int64_t>(t_work.size()) < 2 * m) t_work.resize(static_cast<size_t>(2 * m));
+    } catch (...) {
+      return false;
+    }
+    // The passes alternate between the work array and im (free until the
+    // split), arranged so that the last one ends in the work array; the first
+    // reads the samples in re.
+    double* bufRe[2] = {t_work.data(), im};
+    double* bufIm[2] = {t_work.data() + m, im + m};
+    const int passes = static_cast<int>(plan->stages.size()) + (plan->lastRadix2 ? 1 : 0);
+    int cur = (passes - 1) % 2;
+    Radix4FirstPassInterleaved(re, bufRe[cur], bufIm[cur], plan->stages[0]);
+    int64_t s = 4;
+    for (size_t j = 1; j < plan->stages.size(); ++j) {
+      Radix4Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, plan->stages[j]);
+      cur = 1 - cur;
+      s *= 4;
+    }
+    if (plan->lastRadix2) {
+      Radix2Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s);
+      cur = 1 - cur;
+    }
+    zr = bufRe[0];
+    zi = bufIm[0];
   }
-  re[0] = z0r + z0i;
-  im[0] = 0.0;
-  re[m] = z0r - z0i;
-  im[m] = 0.0;
-  for (int64_t k = 1; k < m; ++k) {
-    re[n - k] = re[k];
-    im[n - k] = -im[k];
-  }
+  RealSplit(zr, zi, re, im, m, *plan, normalized ? 1.0 / static_cast<double>(m) : 1.0);
   return true;
 }
 
@@ -264,13 +351,10 @@ bool Fft(double* re, double* im, int64_t n, int log2n, int direction) {
   if (!re || !im || !ValidLength(n, log2n, 0) || (direction != 1 && direction != -1)) return false;
   const FftPlan* plan = GetPlan(log2n);
   if (!plan) return false;
-  if (direction == 1) {
-    Forward(re, im, *plan);
-  } else {
-    // The inverse is the forward transform with real and imaginary parts swapped.
-    Forward(im, re, *plan);
-    Scale(re, im, n, 1.0 / static_cast<double>(n));
-  }
+  if (direction == 1) return Forward(re, im, *plan);
+  // The inverse is the forward transform with real and imaginary parts swapped.
+  if (!Forward(im, re, *plan)) return false;
+  Scale(re, im, n, 1.0 / static_cast<double>(n));
   return true;
 }
 
