@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include "framework/DocTemplate.h"
 #include "framework/FrameWnd.h"
@@ -100,7 +102,13 @@ TEST_F(Fixture, UpdatePassEnablesChecksAndDisablesUnhandled) {
   frame.checked = false;
   // The idle hook runs the pass when the loop goes to sleep.
   InstallIdleUpdatePass();
-  QTRY_VERIFY_WITH_TIMEOUT(!check->isChecked() && look216->isChecked() && !look217->isChecked(), 2000);
+  // A real loop (it blocks between events, unlike QTest::qWait).
+  QEventLoop loop;
+  QTimer::singleShot(50, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_FALSE(check->isChecked());
+  EXPECT_TRUE(look216->isChecked());
+  EXPECT_FALSE(look217->isChecked());
 }
 
 TEST_F(Fixture, ChildFramesAddWithoutActivationAndTabsGoThroughTheVeto) {
