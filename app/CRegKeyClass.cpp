@@ -125,8 +125,11 @@ bool CRegKeyClass::WriteMissingDefaults() {
   if (!KeyExists()) return false;
   for (const SettingDefault& row : SettingDefaults()) {
     if (row.type == REG_SZ) {
+      // Any readable text is kept (a text with commas that was written by
+      // hand reads as a list; it is still the user's value).
       QString text;
-      if (ReadString(row.name, text)) continue;
+      QStringList list;
+      if (ReadString(row.name, text) || ReadMultiString(row.name, list)) continue;
       if (!WriteString(row.text, row.name)) return false;
     } else {
       uint32_t n = 0;

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
+#include <cstdio>
+
+#include "framework/TerminationSignals.h"
 
 namespace {
 
@@ -43,6 +46,19 @@ int ShowModal(const QString& text, const QString& title, unsigned flags, QWidget
   return AnswerOf(box.exec());
 }
 
+// The program is ending: nobody is there to answer. The text goes to stderr
+// and the answer is the one that goes on least (cancel, no, or OK).
+int QuietAnswer(const QString& text, const QString& title, unsigned flags) {
+  std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+  switch (flags & mb::BUTTON_MASK) {
+    case mb::OKCANCEL:
+    case mb::YESNOCANCEL:
+    case mb::RETRYCANCEL: return IDCANCEL;
+    case mb::YESNO: return IDNO;
+    default: return IDOK;
+  }
+}
+
 }  // namespace
 
 int QtMessageBoxHandler::Show(const std::string& text, const std::string& title, unsigned flags, void* owner) {
@@ -50,6 +66,7 @@ int QtMessageBoxHandler::Show(const std::string& text, const std::string& title,
   QString c = QString::fromStdString(title.empty() ? std::string("Quivarel") : title);
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return IDOK;
+  if (TerminationRequested()) return QuietAnswer(t, c, flags);
   if (QThread::currentThread() == app->thread()) return ShowModal(t, c, flags, static_cast<QWidget*>(owner));
   // A worker never waits for the user; the box belongs to no window then.
   QMetaObject::invokeMethod(app, [t, c, flags] { ShowModal(t, c, flags, nullptr); }, Qt::QueuedConnection);

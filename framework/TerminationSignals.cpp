@@ -14,6 +14,7 @@
 namespace {
 
 int g_fds[2] = {-1, -1};
+bool g_requested = false;
 
 void OnSignal(int sig) {
   int saved = errno;
@@ -23,6 +24,7 @@ void OnSignal(int sig) {
 }
 
 void CloseProgram() {
+  g_requested = true;
   // Modal boxes and dialogs first, so no nested loop keeps the program up.
   for (int guard = 0; guard < 16; ++guard) {
     QWidget* modal = QApplication::activeModalWidget();
@@ -34,6 +36,8 @@ void CloseProgram() {
 }
 
 }  // namespace
+
+bool TerminationRequested() { return g_requested; }
 
 bool InstallTerminationSignals() {
   if (g_fds[0] >= 0) return true;

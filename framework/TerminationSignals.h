@@ -5,3 +5,8 @@
 
 // Installs the handlers (after QApplication exists). False when it could not.
 bool InstallTerminationSignals();
+
+// True once SIGTERM or SIGINT arrived and the event loop saw it. From then
+// on no new modal box is shown, and a message loop that had not started yet
+// closes the main window at once.
+bool TerminationRequested();

@@ -10,6 +10,7 @@
 
 #include "framework/DocTemplate.h"
 #include "framework/FrameWnd.h"
+#include "framework/TerminationSignals.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -115,7 +116,13 @@ CWinApp::~CWinApp() {
 int CWinApp::ExitInstance() { return 0; }
 
 int CWinApp::Run() {
-  QApplication::exec();
+  // A termination that came during start-up (inside a modal box's loop)
+  // closes the main window the normal way instead of entering the loop.
+  if (TerminationRequested()) {
+    if (m_pMainWnd) m_pMainWnd->close();
+  } else {
+    QApplication::exec();
+  }
   DestroyMainWindow();
   return ExitInstance();
 }

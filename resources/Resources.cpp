@@ -54,27 +54,25 @@ Item ViewMenuBase() {
 
 Item LooksMenu() { return Sub("皮肤", {Cmd(215, "蓝色月光"), Cmd(216, "黑耀石"), Cmd(217, "银色"), Cmd(218, "流体")}); }
 
+// The menu of an instrument's document: its two pane toggles in View.
+MenuDef InstrumentMenu(int id, Item propertyPane, Item filePane) {
+  Item view = ViewMenuBase();
+  view.items.push_back(Sep());
+  view.items.push_back(std::move(propertyPane));
+  view.items.push_back(std::move(filePane));
+  view.items.push_back(Cmd(33014, "缩放/移动"));
+  view.items.push_back(Cmd(33017, "跟踪/选择"));
+  return {id, "", {Sub("文件(&F)", {Cmd(33001, "保存图片"), Sep(), Cmd(57665, "退出(&X)")}), view,
+                   Sub("工具(&T)", PlotModeItems()), LooksMenu(), HelpMenu()}};
+}
+
 const std::map<int, MenuDef>& Menus() {
   static const std::map<int, MenuDef> table = [] {
     std::map<int, MenuDef> m;
     m[128] = {128, "", {Sub("文件(&F)", {Cmd(57665, "退出(&X)")}), ViewMenuBase(), LooksMenu(), HelpMenu()}};
     // The instruments' menus; their views and the main frame add the handlers.
-    Item hsfView = ViewMenuBase();
-    hsfView.items.push_back(Sep());
-    hsfView.items.push_back(Cmd(32993, "属性设置"));
-    hsfView.items.push_back(Cmd(32994, "数据生成"));
-    hsfView.items.push_back(Cmd(33014, "缩放/移动"));
-    hsfView.items.push_back(Cmd(33017, "跟踪/选择"));
-    m[130] = {130, "", {Sub("文件(&F)", {Cmd(33001, "保存图片"), Sep(), Cmd(57665, "退出(&X)")}), hsfView,
-                        Sub("工具(&T)", PlotModeItems()), LooksMenu(), HelpMenu()}};
-    Item jlyView = ViewMenuBase();
-    jlyView.items.push_back(Sep());
-    jlyView.items.push_back(Cmd(33003, "属性设置"));
-    jlyView.items.push_back(Cmd(33004, "波形处理"));
-    jlyView.items.push_back(Cmd(33014, "缩放/移动"));
-    jlyView.items.push_back(Cmd(33017, "跟踪/选择"));
-    m[380] = {380, "", {Sub("文件(&F)", {Cmd(33001, "保存图片"), Sep(), Cmd(57665, "退出(&X)")}), jlyView,
-                        Sub("工具(&T)", PlotModeItems()), LooksMenu(), HelpMenu()}};
+    m[130] = InstrumentMenu(130, Cmd(32993, "属性设置"), Cmd(32994, "数据生成"));
+    m[380] = InstrumentMenu(380, Cmd(33003, "属性设置"), Cmd(33004, "波形处理"));
     for (const MenuDef& p : PopupMenuResources()) m[p.id] = p;
     return m;
   }();

@@ -238,3 +238,18 @@ TEST(Quivarel, TwoProgramsKeepTheirOwnTemporaryFolders) {
   ExpectCleanLog(a);
   ExpectCleanLog(b);
 }
+
+TEST(Quivarel, TerminationDuringAStartUpMessageBoxStillShutsDown) {
+  Sandbox box("blocked");
+  // The settings folder is a regular file: start-up shows a modal box.
+  std::ofstream(box.config + "/tamsordianzi") << "not a folder";
+  Program p(box);
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(WaitFor([&] { return !box.tempFolders().empty(); })) << p.log();
+  std::string temp = box.tempFolders()[0];
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the box come up
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(), 0) << p.log();
+  ExpectCleanLog(p);
+  EXPECT_FALSE(fs::exists(temp));
+}
