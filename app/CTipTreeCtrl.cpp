@@ -1,6 +1,7 @@
 #include "app/CTipTreeCtrl.h"
 
 #include <QHelpEvent>
+#include <QSignalBlocker>
 #include <QToolTip>
 #include <QVariant>
 
@@ -27,6 +28,9 @@ void CTipTreeCtrl::SetItemData(QTreeWidgetItem* item, ItemDataABSTRACT* data) {
     delete old;
   }
   if (data) owned_.insert(data);
+  // The data role is never shown: the view need not hear of it (telling it
+  // costs a search of the view's rows per item, quadratic over a fill).
+  const QSignalBlocker quiet(model());
   item->setData(0, kItemDataRole, data ? QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(data)) : QVariant());
 }
 
@@ -40,6 +44,7 @@ ItemDataABSTRACT* CTipTreeCtrl::GetItemData(const QTreeWidgetItem* item) const {
 
 void CTipTreeCtrl::DeleteAllItemData() {
   // Every item, from the first root on, children included, whether shown or not.
+  const QSignalBlocker quiet(model());
   std::vector<QTreeWidgetItem*> stack;
   for (int i = topLevelItemCount() - 1; i >= 0; --i) stack.push_back(topLevelItem(i));
   while (!stack.empty()) {

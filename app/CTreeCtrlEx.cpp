@@ -70,8 +70,38 @@ QTreeWidgetItem* CTreeCtrlEx::GetNextSelectedItem(QTreeWidgetItem* item) const {
 }
 
 void CTreeCtrlEx::ClearSelection() {
-  for (QTreeWidgetItem* it = GetFirstVisibleItem(); it; it = GetNextVisibleItem(it)) SetItemSelected(it, false);
+  // Hidden items are never selected (collapsing deselects them), so clearing
+  // the whole selection clears exactly the visible selected items, in one
+  // change instead of one per item.
+  if (selectionModel()->hasSelection()) selectionModel()->clearSelection();
 }
+
+namespace {
+
+// Adds a run of items to a selection as ranges of consecutive siblings.
+class RangeBuilder {
+ public:
+  explicit RangeBuilder(QItemSelection& selection) : selection_(selection) {}
+  ~RangeBuilder() { Flush(); }
+  void Add(const QModelIndex& index) {
+    if (first_.isValid() && index.parent() == first_.parent() && index.row() == last_.row() + 1) {
+      last_ = index;
+      return;
+    }
+    Flush();
+    first_ = last_ = index;
+  }
+
+ private:
+  void Flush() {
+    if (first_.isValid()) selection_.select(first_, last_);
+    first_ = last_ = QModelIndex();
+  }
+  QItemSelection& selection_;
+  QModelIndex first_, last_;
+};
+
+}  // namespace
 
 bool CTreeCtrlEx::SelectRange(QTreeWidgetItem* from, QTreeWidgetItem* to) {
   // Both ends must be visible: with one end hidden the range would run on to
@@ -88,12 +118,17 @@ bool CTreeCtrlEx::SelectRange(QTreeWidgetItem* from, QTreeWidgetItem* to) {
   QTreeWidgetItem* last = (first == from) ? to : from;
 
   SelectItem(to);
-  bool inRange = false;
-  for (QTreeWidgetItem* it = GetFirstVisibleItem(); it; it = GetNextVisibleItem(it)) {
-    if (it == first) inRange = true;
-    SetItemSelected(it, inRange);
-    if (it == last) inRange = false;
+  // The range becomes the whole selection in one change; every other visible
+  // item (and no hidden one is selected) loses its state.
+  QItemSelection range;
+  {
+    RangeBuilder builder(range);
+    for (QTreeWidgetItem* it = first; it; it = GetNextVisibleItem(it)) {
+      builder.Add(indexFromItem(it));
+      if (it == last) break;
+    }
   }
+  selectionModel()->select(range, QItemSelectionModel::ClearAndSelect);
   return true;
 }
 
@@ -414,15 +449,20 @@ void CTreeCtrlEx::OnItemCollapsed(QTreeWidgetItem* item) {
     if (p == item) caretInside = true;
   const bool caretWasSelected = caretInside && caret->isSelected();
 
-  // Depth first over every descendant, shown or not.
-  std::vector<QTreeWidgetItem*> stack;
-  for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
+  // Every descendant, shown or not, in one change: the children of each
+  // item below the collapsed one form one range.
+  QItemSelection hidden;
+  std::vector<QTreeWidgetItem*> stack{item};
   while (!stack.empty()) {
     QTreeWidgetItem* it = stack.back();
     stack.pop_back();
-    SetItemSelected(it, false);
-    for (int i = it->childCount() - 1; i >= 0; --i) stack.push_back(it->child(i));
+    const int n = it->childCount();
+    if (n == 0) continue;
+    hidden.select(indexFromItem(it->child(0)), indexFromItem(it->child(n - 1)));
+    for (int i = n - 1; i >= 0; --i)
+      if (it->child(i)->childCount() > 0) stack.push_back(it->child(i));
   }
+  if (!hidden.isEmpty()) selectionModel()->select(hidden, QItemSelectionModel::Deselect);
 
   // A hidden caret or anchor moves up to the collapsed item.
   QTreeWidgetItem* anchor = GetAnchorItem();

@@ -43,6 +43,7 @@ class CTreeCtrlEx : public QTreeWidget {
   // every other visible item; the caret moves to `to`. False, changing
   // nothing, unless both ends are visible.
   bool SelectRange(QTreeWidgetItem* from, QTreeWidgetItem* to);
+  // Clears the selected state of every item (hidden items never have it).
   void ClearSelection();
 
   // The caret (current) item, and moving it as a single-selection tree does.

@@ -241,9 +241,14 @@ TEST_F(TipTree, ShiftKeysExtendFromTheAnchor) {
   for (int i = 0; i < 3; ++i) Key(Qt::Key_Up, Qt::ShiftModifier);
   EXPECT_EQ(Selected(), (std::set<QTreeWidgetItem*>{groups[0], files[0]}));
 
-  // A plain arrow key collapses the selection to the new caret and re-anchors.
+  // A plain arrow key collapses the selection to the new caret and re-anchors;
+  // the tree's own notice tells of the move, once.
+  notices.Clear();
   Key(Qt::Key_Down);
   EXPECT_EQ(Selected(), Files({0}));
+  ASSERT_EQ(notices.changed.size(), 1u);
+  EXPECT_EQ(notices.changed[0].second, files[0]);
+  EXPECT_TRUE(notices.keys.empty());
   Key(Qt::Key_Down);
   EXPECT_EQ(Selected(), Files({1}));
   EXPECT_EQ(tree.GetAnchorItem(), files[1]);
