@@ -65,6 +65,13 @@ LeadingIntResult ParseLeadingInt(const QString& text, int64_t* value) {
 // ---------------------------------------------------------------------------
 // PropertyGridProperty
 
+// Whether p lies in the subtree of root (root included).
+static bool ContainsRowInSubtree(const PropertyGridProperty* root, const PropertyGridProperty* p) {
+  for (const PropertyGridProperty* q = p; q; q = q->GetParent())
+    if (q == root) return true;
+  return false;
+}
+
 PropertyGridProperty::PropertyGridProperty(const QString& groupName) : m_name(groupName), m_group(true) {}
 
 PropertyGridProperty::PropertyGridProperty(const QString& name, const QVariant& value, const QString& description,
@@ -74,7 +81,8 @@ PropertyGridProperty::PropertyGridProperty(const QString& name, const QVariant& 
 PropertyGridProperty::~PropertyGridProperty() = default;
 
 bool PropertyGridProperty::AddSubItem(PropertyGridProperty* child) {
-  if (!child || child == this || child->m_parent || (child->m_grid && child->m_grid != m_grid)) return false;
+  // A row that already has a place (a parent, or a grid that owns it) is refused.
+  if (!child || child == this || child->m_parent || child->m_grid || ContainsRowInSubtree(child, this)) return false;
   child->m_parent = this;
   m_children.emplace_back(child);
   child->AttachGrid(m_grid);
@@ -132,8 +140,10 @@ void PropertyGridProperty::SetDescription(const QString& text) {
 void PropertyGridProperty::SetValue(const QVariant& value) {
   // A value set from code keeps the row's own type.
   QVariant v = value;
-  if (m_value.isValid() && v.metaType() != m_value.metaType() && v.canConvert(m_value.metaType()))
-    v.convert(m_value.metaType());
+  if (m_value.isValid() && v.metaType() != m_value.metaType()) {
+    QVariant converted = value;
+    if (converted.convert(m_value.metaType())) v = converted;
+  }
   m_value = v;
   Redraw();
 }
@@ -479,17 +489,10 @@ int PropertyGridCtrl::AddProperty(PropertyGridProperty* prop, bool redraw, bool 
   return GetPropertyCount() - 1;
 }
 
-static bool ContainsRow(const PropertyGridProperty* root, const PropertyGridProperty* p) {
-  if (!root || !p) return false;
-  for (const PropertyGridProperty* q = p; q; q = q->GetParent())
-    if (q == root) return true;
-  return false;
-}
-
 void PropertyGridCtrl::ForgetRow(PropertyGridProperty* prop) {
-  if (ContainsRow(prop, m_editRow)) EndEditItem(false);
-  if (ContainsRow(prop, m_editRow)) CloseEditor();
-  if (ContainsRow(prop, m_sel)) m_sel = nullptr;
+  if (ContainsRowInSubtree(prop, m_editRow)) EndEditItem(false);
+  if (ContainsRowInSubtree(prop, m_editRow)) CloseEditor();
+  if (ContainsRowInSubtree(prop, m_sel)) m_sel = nullptr;
 }
 
 void PropertyGridCtrl::Retire(std::unique_ptr<PropertyGridProperty> prop) {
@@ -1209,8 +1212,8 @@ void PropertyGridCtrl::keyPressEvent(QKeyEvent* event) {
       if (!sel) return;
       if (sel->IsGroup())
         ToggleExpand(sel);
-      else
-        EditItem(sel);
+      else if (!EditItem(sel) && sel->IsEnabled() && sel->HasButton() && !sel->HasValueEditor())
+        sel->OnClickButton(sel->GetButtonRect().center());  // a button row: Enter presses its button
       return;
     case Qt::Key_F4:
       if (sel && sel->IsList()) EditItem(sel);

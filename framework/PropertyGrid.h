@@ -254,6 +254,8 @@ class PropertyGridCtrl : public QAbstractScrollArea {
   // when the row refused the text; the editor then stays open.
   bool EndEditItem(bool apply = true);
   bool IsEditing() const { return m_editRow != nullptr; }
+  // One of the grid's own input handlers or notices is running.
+  bool IsInNotice() const { return m_noticeDepth > 0; }
   PropertyGridProperty* EditingRow() const { return m_editRow; }
   QLineEdit* InPlaceEdit() const { return m_edit; }
   QComboBox* InPlaceCombo() const { return m_combo; }

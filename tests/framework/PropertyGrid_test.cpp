@@ -321,3 +321,27 @@ TEST_F(PropertyGridTest, ClicksAndDoubleClicksReachTheRowHooks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropertyGridTest, DescriptionAreaShowsTheSelectedRow) {
+  grid->SetCurSel(nullptr);
+  const QRect d = grid->DescriptionRect();
+  const QImage empty = grid->grab(d).toImage();
+  grid->SetCurSel(number);
+  const QImage shown = grid->grab(d).toImage();
+  EXPECT_NE(empty, shown);
+  grid->SetCurSel(text);
+  EXPECT_NE(grid->grab(d).toImage(), shown) << "another row, another description";
+}
+
+TEST_F(PropertyGridTest, AddingARowTwiceIsRefused) {
+  EXPECT_FALSE(group->AddSubItem(text));
+  EXPECT_EQ(grid->AddProperty(group), -1);
+  auto* outer = new PropertyGridProperty("外");
+  EXPECT_FALSE(group->AddSubItem(group));
+  EXPECT_TRUE(outer->AddSubItem(new PropertyGridProperty("x", QVariant(1))));
+  delete outer;
+}
+
+}  // namespace
