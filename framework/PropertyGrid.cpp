@@ -13,7 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTextLayout>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <functional>
@@ -864,6 +864,15 @@ bool PropertyGridCtrl::EditItem(PropertyGridProperty* prop) {
   edit->setText(prop->FormatProperty());
   edit->selectAll();
   edit->installEventFilter(this);
+  if (prop->HasSpin()) {
+    // Spin buttons at the right end of the editor.
+    QAction* up = edit->addAction(style()->standardIcon(QStyle::SP_ArrowUp), QLineEdit::TrailingPosition);
+    QAction* down = edit->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    up->setObjectName(QStringLiteral("spinUp"));
+    down->setObjectName(QStringLiteral("spinDown"));
+    connect(up, &QAction::triggered, this, [this] { StepSpin(1); });
+    connect(down, &QAction::triggered, this, [this] { StepSpin(-1); });
+  }
   m_edit = edit;
   m_editRow = prop;
   PlaceEditor();
@@ -1229,6 +1238,25 @@ void PropertyGridCtrl::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool PropertyGridCtrl::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* he = static_cast<QHelpEvent*>(event);
+    Area area = Area::None;
+    PropertyGridProperty* prop = HitTest(he->pos(), &area);
+    QString tip;
+    if (prop && area == Area::Name) tip = prop->GetName();
+    if (prop && area == Area::Value) tip = prop->FormatProperty();
+    // Only a text that does not fit its cell needs a tip.
+    const QRect cell = area == Area::Name ? (prop ? prop->GetNameRect() : QRect()) : (prop ? prop->GetValueRect() : QRect());
+    if (!tip.isEmpty() && fontMetrics().horizontalAdvance(tip) + 8 > cell.width())
+      QToolTip::showText(he->globalPos(), tip, viewport(), cell);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void PropertyGridCtrl::focusInEvent(QFocusEvent* event) {

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "PropertyGridTestOwner.h"
@@ -139,8 +140,14 @@ TEST_F(PropertyGridTest, SpinStepsInsideItsRange) {
   QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Up);
   QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Up);
   EXPECT_EQ(grid->InPlaceEdit()->text(), "1001");
+  // The spin buttons step too.
+  auto* down = grid->InPlaceEdit()->findChild<QAction*>("spinDown");
+  ASSERT_TRUE(down);
+  down->trigger();
+  EXPECT_EQ(grid->InPlaceEdit()->text(), "1000");
+  down->trigger();
   QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Return);
-  EXPECT_EQ(number->GetValue().toInt(), 1001);
+  EXPECT_EQ(number->GetValue().toInt(), 999);
 }
 
 TEST_F(PropertyGridTest, TabCommitsAndMovesToTheNextEditableRow) {
@@ -333,6 +340,19 @@ TEST_F(PropertyGridTest, DescriptionAreaShowsTheSelectedRow) {
   EXPECT_NE(empty, shown);
   grid->SetCurSel(text);
   EXPECT_NE(grid->grab(d).toImage(), shown) << "another row, another description";
+}
+
+TEST_F(PropertyGridTest, TheColumnDividerCanBeDragged) {
+  const int before = grid->GetLeftColumnWidth();
+  const int y = number->GetRect().center().y();
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(before, y));
+  QMouseEvent move(QEvent::MouseMove, QPointF(before + 40, y), grid->viewport()->mapToGlobal(QPointF(before + 40, y)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &move);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(before + 40, y));
+  EXPECT_EQ(grid->GetLeftColumnWidth(), before + 40);
+  EXPECT_EQ(number->GetValueRect().left(), before + 40);
+  EXPECT_FALSE(grid->IsEditing());
 }
 
 TEST_F(PropertyGridTest, AddingARowTwiceIsRefused) {
