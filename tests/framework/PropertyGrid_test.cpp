@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QColorDialog>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -312,6 +313,17 @@ TEST_F(PropertyGridTest, ColourRowChoosesFromItsMenu) {
   const QImage img = grid->viewport()->grab().toImage();
   const QRect v = colour->GetValueRect();
   EXPECT_EQ(QColor(img.pixel(v.left() + 8, v.center().y())), QColor(240, 240, 240));
+  // "其它..." opens the colour dialog; its choice is applied and reported.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, colour->GetButtonRect().center());
+  ASSERT_TRUE(colour->Menu());
+  for (QAction* a : colour->Menu()->actions())
+    if (a->text() == "其它...") a->trigger();
+  auto* dialog = grid->findChild<QColorDialog*>();
+  ASSERT_TRUE(dialog);
+  dialog->setCurrentColor(QColor(10, 20, 30));
+  dialog->accept();
+  EXPECT_EQ(colour->GetColor(), QColor(10, 20, 30));
+  EXPECT_EQ(owner.Count(PropertyChangedMessage()), 2);
 }
 
 TEST_F(PropertyGridTest, ClicksAndDoubleClicksReachTheRowHooks) {
