@@ -944,6 +944,7 @@ void PropertyGridCtrl::CloseEditor() {
   m_edit = nullptr;
   m_combo = nullptr;
   m_editRow = nullptr;
+  m_refusedOnFocusOut = false;
   if (editor) {
     editor->hide();
     editor->deleteLater();
@@ -1095,9 +1096,14 @@ bool PropertyGridCtrl::eventFilter(QObject* watched, QEvent* event) {
       QWidget* now = QApplication::focusWidget();
       if (m_combo && now && (now == m_combo || m_combo->isAncestorOf(now))) break;
       if (m_combo && m_combo->view() && m_combo->view()->isVisible()) break;
-      EndEditItem(true);
+      // A refusal here has shown its message: the click that moved the focus
+      // must not ask again.
+      m_refusedOnFocusOut = !EndEditItem(true);
       break;
     }
+    case QEvent::FocusIn:
+      m_refusedOnFocusOut = false;
+      break;
     default:
       break;
   }
@@ -1114,6 +1120,13 @@ void PropertyGridCtrl::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && prop && !prop->IsGroup() &&
       std::abs(pos.x() - GetLeftColumnWidth()) <= 2) {
     m_draggingSplitter = true;
+    return;
+  }
+  if (m_editRow && m_refusedOnFocusOut) {
+    // The edit was refused as the focus left it: back to the editor.
+    m_refusedOnFocusOut = false;
+    if (m_edit) m_edit->setFocus(Qt::OtherFocusReason);
+    if (m_combo) m_combo->setFocus(Qt::OtherFocusReason);
     return;
   }
   if (m_editRow && !EndEditItem(true)) return;

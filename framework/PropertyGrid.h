@@ -320,6 +320,7 @@ class PropertyGridCtrl : public QAbstractScrollArea {
   QPointer<QLineEdit> m_edit;
   QPointer<QComboBox> m_combo;
   bool m_ending = false;
+  bool m_refusedOnFocusOut = false;
   bool m_comboChoosing = false;
   QPointer<QObject> m_owner;
   int m_ctrlId = 0;
