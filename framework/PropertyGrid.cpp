@@ -317,7 +317,10 @@ void PropertyGridProperty::OnClickButton(const QPoint&) {
   if (m_grid && IsList()) m_grid->EditItem(this);
 }
 
-bool PropertyGridProperty::HasValueEditor() const { return !m_group && (IsList() || m_allowEdit); }
+bool PropertyGridProperty::HasValueEditor() const {
+  // A spin row that cannot be typed into still steps with its spin buttons.
+  return !m_group && (IsList() || m_allowEdit || m_spin);
+}
 
 // ---------------------------------------------------------------------------
 // PropertyGridColorProperty
@@ -858,9 +861,10 @@ bool PropertyGridCtrl::EditItem(PropertyGridProperty* prop) {
     OpenCombo(prop, true);
     return m_editRow == prop;
   }
-  if (!prop->IsAllowEdit()) return false;
+  if (!prop->IsAllowEdit() && !prop->HasSpin()) return false;
   auto* edit = new QLineEdit(viewport());
   edit->setFrame(false);
+  edit->setReadOnly(!prop->IsAllowEdit());
   edit->setText(prop->FormatProperty());
   edit->selectAll();
   edit->installEventFilter(this);

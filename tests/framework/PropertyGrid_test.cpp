@@ -151,6 +151,22 @@ TEST_F(PropertyGridTest, SpinStepsInsideItsRange) {
   EXPECT_EQ(number->GetValue().toInt(), 999);
 }
 
+TEST_F(PropertyGridTest, ASpinRowThatCannotBeTypedIntoStillSteps) {
+  auto* width = new PropertyGridProperty("线宽", QVariant(1), "设置线的宽度", 6);
+  width->AllowEdit(false);
+  width->EnableSpinControl(true, 0, 5);
+  group->AddSubItem(width);
+  ClickValue(width);
+  ASSERT_TRUE(grid->InPlaceEdit());
+  EXPECT_TRUE(grid->InPlaceEdit()->isReadOnly());
+  QTest::keyClicks(grid->InPlaceEdit(), "9");
+  EXPECT_EQ(grid->InPlaceEdit()->text(), "1");
+  for (int i = 0; i < 6; ++i) QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Up);
+  QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Return);
+  EXPECT_EQ(width->GetValue().toInt(), 5);
+  EXPECT_EQ(owner.Count(PropertyChangedMessage()), 1);
+}
+
 TEST_F(PropertyGridTest, TabCommitsAndMovesToTheNextEditableRow) {
   ClickValue(text);
   grid->InPlaceEdit()->setText("t1");
