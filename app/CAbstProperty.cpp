@@ -20,7 +20,14 @@ PropertyGridCtrl* CAbstProperty::CreateGrid(CAbsPropertyCtrl* pane, int id) {
 }
 
 void CAbstProperty::DestroyGrid(QPointer<PropertyGridCtrl>& grid) {
-  delete grid.data();
+  if (!grid) return;
+  if (grid->IsInNotice()) {
+    // The grid's own code is on the call stack: let the event loop delete it.
+    grid->hide();
+    grid->deleteLater();
+  } else {
+    delete grid.data();
+  }
   grid = nullptr;
 }
 

@@ -3,23 +3,9 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "app/CStringToInt.h"
-
-namespace {
-
-class ClrListItem : public QTreeWidgetItem {
- public:
-  using QTreeWidgetItem::QTreeWidgetItem;
-  bool operator<(const QTreeWidgetItem& other) const override {
-    auto* list = static_cast<const CClrListCtrl*>(treeWidget());
-    const int column = list ? list->sortColumn() : 0;
-    if (!list) return text(column) < other.text(column);
-    return list->OnCompareItems(text(column), other.text(column), column) < 0;
-  }
-};
-
-}  // namespace
 
 class CClrListCtrl::Delegate : public QStyledItemDelegate {
  public:
@@ -48,8 +34,7 @@ CClrListCtrl::CClrListCtrl(QWidget* parent) : QTreeWidget(parent) {
   header()->setSortIndicator(-1, Qt::AscendingOrder);
   connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
     // The header has already turned its indicator (ascending on a new column).
-    sortItems(column, header()->sortIndicatorOrder());
-    viewport()->update();
+    SortItems(column, header()->sortIndicatorOrder());
   });
   setItemDelegate(new Delegate(this));
 }
@@ -67,7 +52,7 @@ void CClrListCtrl::EnableMarkSortedColumn(bool mark) {
 int CClrListCtrl::GetSortColumn() const { return header()->sortIndicatorSection(); }
 
 int CClrListCtrl::AddRow(const QStringList& texts) {
-  auto* item = new ClrListItem(texts);
+  auto* item = new QTreeWidgetItem(texts);
   addTopLevelItem(item);
   return indexOfTopLevelItem(item);
 }
@@ -92,4 +77,21 @@ int CClrListCtrl::OnCompareItems(const QString& a, const QString& b, int column)
     return x < y ? -1 : x > y ? 1 : 0;
   }
   return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+void CClrListCtrl::SortItems(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= columnCount()) return;
+  QTreeWidgetItem* current = currentItem();
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  QList<QTreeWidgetItem*> items;
+  while (topLevelItemCount() > 0) items << takeTopLevelItem(0);
+  std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    const int r = OnCompareItems(a->text(column), b->text(column), column);
+    return order == Qt::AscendingOrder ? r < 0 : r > 0;
+  });
+  addTopLevelItems(items);
+  header()->setSortIndicator(column, order);
+  if (current) setCurrentItem(current);
+  for (QTreeWidgetItem* item : selected) item->setSelected(true);
+  viewport()->update();
 }

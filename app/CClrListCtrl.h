@@ -19,6 +19,8 @@ class CClrListCtrl : public QTreeWidget {
   // The column the list is sorted by, -1 when unsorted.
   int GetSortColumn() const;
 
+  // Sorts the rows by a column with OnCompareItems (what a header click does).
+  void SortItems(int column, Qt::SortOrder order);
   // Adds a row of texts; returns its index.
   int AddRow(const QStringList& texts);
 

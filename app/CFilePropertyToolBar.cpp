@@ -62,8 +62,9 @@ void CFilePropertyToolBar::OnUpdateCmdUI() {
     ui.enabled = a->isEnabled();
     ui.checked = a->isChecked();
     SendWinMessage(target, TOOLBAR_UPDATE_MESSAGE, reinterpret_cast<WPARAM>(&ui));
-    // A command nobody handles is disabled, as the frame's own toolbars do it.
-    const bool enabled = ui.handled && ui.enabled;
+    // A button whose target has no update handler keeps its state.
+    if (!ui.handled) continue;
+    const bool enabled = ui.enabled;
     if (a->isEnabled() != enabled) a->setEnabled(enabled);
     if (a->isCheckable() && a->isChecked() != ui.checked) a->setChecked(ui.checked);
     if (auto* b = qobject_cast<CClassViewMenuButton*>(widgetForAction(a))) b->setEnabled(enabled);

@@ -4,7 +4,7 @@
 // the update pass (run when the event loop goes idle, or by OnUpdateCmdUI)
 // asks the owner - or the parent when there is no owner - for each button's
 // state with TOOLBAR_UPDATE_MESSAGE (wParam = a ToolBarCmdUI*), never the
-// main frame. The toolbar is never offered in the frame's toolbar lists.
+// main frame; a button nobody updates keeps its state. The toolbar is never offered in the frame's toolbar lists.
 
 #include <QIcon>
 #include <QPointer>

@@ -13,7 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTextLayout>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <functional>
@@ -65,6 +65,13 @@ LeadingIntResult ParseLeadingInt(const QString& text, int64_t* value) {
 // ---------------------------------------------------------------------------
 // PropertyGridProperty
 
+// Whether p lies in the subtree of root (root included).
+static bool ContainsRowInSubtree(const PropertyGridProperty* root, const PropertyGridProperty* p) {
+  for (const PropertyGridProperty* q = p; q; q = q->GetParent())
+    if (q == root) return true;
+  return false;
+}
+
 PropertyGridProperty::PropertyGridProperty(const QString& groupName) : m_name(groupName), m_group(true) {}
 
 PropertyGridProperty::PropertyGridProperty(const QString& name, const QVariant& value, const QString& description,
@@ -74,7 +81,8 @@ PropertyGridProperty::PropertyGridProperty(const QString& name, const QVariant& 
 PropertyGridProperty::~PropertyGridProperty() = default;
 
 bool PropertyGridProperty::AddSubItem(PropertyGridProperty* child) {
-  if (!child || child == this || child->m_parent || (child->m_grid && child->m_grid != m_grid)) return false;
+  // A row that already has a place (a parent, or a grid that owns it) is refused.
+  if (!child || child == this || child->m_parent || child->m_grid || ContainsRowInSubtree(child, this)) return false;
   child->m_parent = this;
   m_children.emplace_back(child);
   child->AttachGrid(m_grid);
@@ -132,8 +140,10 @@ void PropertyGridProperty::SetDescription(const QString& text) {
 void PropertyGridProperty::SetValue(const QVariant& value) {
   // A value set from code keeps the row's own type.
   QVariant v = value;
-  if (m_value.isValid() && v.metaType() != m_value.metaType() && v.canConvert(m_value.metaType()))
-    v.convert(m_value.metaType());
+  if (m_value.isValid() && v.metaType() != m_value.metaType()) {
+    QVariant converted = value;
+    if (converted.convert(m_value.metaType())) v = converted;
+  }
   m_value = v;
   Redraw();
 }
@@ -307,7 +317,10 @@ void PropertyGridProperty::OnClickButton(const QPoint&) {
   if (m_grid && IsList()) m_grid->EditItem(this);
 }
 
-bool PropertyGridProperty::HasValueEditor() const { return !m_group && (IsList() || m_allowEdit); }
+bool PropertyGridProperty::HasValueEditor() const {
+  // A spin row that cannot be typed into still steps with its spin buttons.
+  return !m_group && (IsList() || m_allowEdit || m_spin);
+}
 
 // ---------------------------------------------------------------------------
 // PropertyGridColorProperty
@@ -479,17 +492,10 @@ int PropertyGridCtrl::AddProperty(PropertyGridProperty* prop, bool redraw, bool 
   return GetPropertyCount() - 1;
 }
 
-static bool ContainsRow(const PropertyGridProperty* root, const PropertyGridProperty* p) {
-  if (!root || !p) return false;
-  for (const PropertyGridProperty* q = p; q; q = q->GetParent())
-    if (q == root) return true;
-  return false;
-}
-
 void PropertyGridCtrl::ForgetRow(PropertyGridProperty* prop) {
-  if (ContainsRow(prop, m_editRow)) EndEditItem(false);
-  if (ContainsRow(prop, m_editRow)) CloseEditor();
-  if (ContainsRow(prop, m_sel)) m_sel = nullptr;
+  if (ContainsRowInSubtree(prop, m_editRow)) EndEditItem(false);
+  if (ContainsRowInSubtree(prop, m_editRow)) CloseEditor();
+  if (ContainsRowInSubtree(prop, m_sel)) m_sel = nullptr;
 }
 
 void PropertyGridCtrl::Retire(std::unique_ptr<PropertyGridProperty> prop) {
@@ -855,12 +861,22 @@ bool PropertyGridCtrl::EditItem(PropertyGridProperty* prop) {
     OpenCombo(prop, true);
     return m_editRow == prop;
   }
-  if (!prop->IsAllowEdit()) return false;
+  if (!prop->IsAllowEdit() && !prop->HasSpin()) return false;
   auto* edit = new QLineEdit(viewport());
   edit->setFrame(false);
+  edit->setReadOnly(!prop->IsAllowEdit());
   edit->setText(prop->FormatProperty());
   edit->selectAll();
   edit->installEventFilter(this);
+  if (prop->HasSpin()) {
+    // Spin buttons at the right end of the editor.
+    QAction* up = edit->addAction(style()->standardIcon(QStyle::SP_ArrowUp), QLineEdit::TrailingPosition);
+    QAction* down = edit->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    up->setObjectName(QStringLiteral("spinUp"));
+    down->setObjectName(QStringLiteral("spinDown"));
+    connect(up, &QAction::triggered, this, [this] { StepSpin(1); });
+    connect(down, &QAction::triggered, this, [this] { StepSpin(-1); });
+  }
   m_edit = edit;
   m_editRow = prop;
   PlaceEditor();
@@ -932,6 +948,7 @@ void PropertyGridCtrl::CloseEditor() {
   m_edit = nullptr;
   m_combo = nullptr;
   m_editRow = nullptr;
+  m_refusedOnFocusOut = false;
   if (editor) {
     editor->hide();
     editor->deleteLater();
@@ -1083,9 +1100,14 @@ bool PropertyGridCtrl::eventFilter(QObject* watched, QEvent* event) {
       QWidget* now = QApplication::focusWidget();
       if (m_combo && now && (now == m_combo || m_combo->isAncestorOf(now))) break;
       if (m_combo && m_combo->view() && m_combo->view()->isVisible()) break;
-      EndEditItem(true);
+      // A refusal here has shown its message: the click that moved the focus
+      // must not ask again.
+      m_refusedOnFocusOut = !EndEditItem(true);
       break;
     }
+    case QEvent::FocusIn:
+      m_refusedOnFocusOut = false;
+      break;
     default:
       break;
   }
@@ -1102,6 +1124,13 @@ void PropertyGridCtrl::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && prop && !prop->IsGroup() &&
       std::abs(pos.x() - GetLeftColumnWidth()) <= 2) {
     m_draggingSplitter = true;
+    return;
+  }
+  if (m_editRow && m_refusedOnFocusOut) {
+    // The edit was refused as the focus left it: back to the editor.
+    m_refusedOnFocusOut = false;
+    if (m_edit) m_edit->setFocus(Qt::OtherFocusReason);
+    if (m_combo) m_combo->setFocus(Qt::OtherFocusReason);
     return;
   }
   if (m_editRow && !EndEditItem(true)) return;
@@ -1209,8 +1238,8 @@ void PropertyGridCtrl::keyPressEvent(QKeyEvent* event) {
       if (!sel) return;
       if (sel->IsGroup())
         ToggleExpand(sel);
-      else
-        EditItem(sel);
+      else if (!EditItem(sel) && sel->IsEnabled() && sel->HasButton() && !sel->HasValueEditor())
+        sel->OnClickButton(sel->GetButtonRect().center());  // a button row: Enter presses its button
       return;
     case Qt::Key_F4:
       if (sel && sel->IsList()) EditItem(sel);
@@ -1226,6 +1255,25 @@ void PropertyGridCtrl::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool PropertyGridCtrl::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* he = static_cast<QHelpEvent*>(event);
+    Area area = Area::None;
+    PropertyGridProperty* prop = HitTest(he->pos(), &area);
+    QString tip;
+    if (prop && area == Area::Name) tip = prop->GetName();
+    if (prop && area == Area::Value) tip = prop->FormatProperty();
+    // Only a text that does not fit its cell needs a tip.
+    const QRect cell = area == Area::Name ? (prop ? prop->GetNameRect() : QRect()) : (prop ? prop->GetValueRect() : QRect());
+    if (!tip.isEmpty() && fontMetrics().horizontalAdvance(tip) + 8 > cell.width())
+      QToolTip::showText(he->globalPos(), tip, viewport(), cell);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void PropertyGridCtrl::focusInEvent(QFocusEvent* event) {

@@ -254,6 +254,8 @@ class PropertyGridCtrl : public QAbstractScrollArea {
   // when the row refused the text; the editor then stays open.
   bool EndEditItem(bool apply = true);
   bool IsEditing() const { return m_editRow != nullptr; }
+  // One of the grid's own input handlers or notices is running.
+  bool IsInNotice() const { return m_noticeDepth > 0; }
   PropertyGridProperty* EditingRow() const { return m_editRow; }
   QLineEdit* InPlaceEdit() const { return m_edit; }
   QComboBox* InPlaceCombo() const { return m_combo; }
@@ -283,6 +285,7 @@ class PropertyGridCtrl : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   class Header;
@@ -317,6 +320,7 @@ class PropertyGridCtrl : public QAbstractScrollArea {
   QPointer<QLineEdit> m_edit;
   QPointer<QComboBox> m_combo;
   bool m_ending = false;
+  bool m_refusedOnFocusOut = false;
   bool m_comboChoosing = false;
   QPointer<QObject> m_owner;
   int m_ctrlId = 0;

@@ -199,3 +199,49 @@ TEST(CAbsPropertyCtrl, TheDemonstrationSetIsUsableFromTheKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+class DropDownPane : public CAbsPropertyCtrl {
+ public:
+  int dropDowns = 0;
+  void OnSourceDropDown() override {
+    ++dropDowns;
+    SourceList()->clear();
+    SourceList()->addItems({"声卡", "设备A"});
+  }
+};
+
+TEST(CAbsPropertyCtrl, TheListAsksThePaneBeforeItDropsDown) {
+  DropDownPane pane;
+  pane.Create("属性设置", nullptr, 1);
+  pane.show();
+  pane.SourceList()->showPopup();
+  EXPECT_EQ(pane.dropDowns, 1);
+  EXPECT_EQ(pane.SourceList()->count(), 2);
+  pane.SourceList()->hidePopup();
+}
+
+TEST(CAbsPropertyCtrl, EnterOnADialogRowPressesItsButton) {
+  DemoPaneFixture f;
+  f.Set()->grid->setFocus();
+  f.Set()->grid->SetCurSel(f.Set()->dialog);
+  f.log->clear();
+  QTest::keyClick(f.Set()->grid, Qt::Key_Return);
+  EXPECT_EQ(f.Count("OnDlgButton"), 1);
+}
+
+TEST(CAbsPropertyCtrl, ASetMayDestroyItsGridInsideTheGridsNotice) {
+  DemoPaneFixture f;
+  f.View()->grab();
+  DemoPropertySet* s = f.Set();
+  s->onCall = [&](const DemoCall& c) {
+    if (c.op == "OnCheckBoxChanged") CAbstProperty::DestroyGrid(s->grid);
+  };
+  QTest::mouseClick(f.View(), Qt::LeftButton, {}, s->ch1->CheckRect().center());
+  EXPECT_FALSE(s->grid);
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace

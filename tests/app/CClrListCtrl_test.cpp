@@ -86,6 +86,12 @@ TEST_F(ClrListTest, SortsNumbersAsNumbersAndTextWithoutCase) {
   EXPECT_EQ(names.mid(2), (QStringList{"b", "c"}));
   EXPECT_EQ(QStringList(names.mid(0, 2)).join("").toLower(), "aa");
   EXPECT_EQ(list.GetSortColumn(), 1);
+  // Rows added as plain items sort the same way, and the selection stays.
+  list.addTopLevelItem(new QTreeWidgetItem(QStringList{"5", "d"}));
+  list.topLevelItem(4)->setSelected(true);
+  clickHeader(0);
+  EXPECT_EQ(Column(0), (QStringList{"5", "9", "9", "10", "100"}));
+  EXPECT_TRUE(list.topLevelItem(0)->isSelected());
 }
 
 TEST(ClrListCompare, IsAProperComparison) {

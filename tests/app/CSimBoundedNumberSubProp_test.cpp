@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
 #include <functional>
 
@@ -138,6 +140,29 @@ TEST(BoundedRow, EndingTheEditWhileTheMessageIsUpAppliesNothing) {
   EXPECT_TRUE(secondEnded);
   EXPECT_EQ(second->GetValue().toInt(), 5);
   EXPECT_EQ(boxes.texts.size(), 2u);
+}
+
+TEST(BoundedRow, ARefusalAsTheFocusLeavesIsShownOnce) {
+  RecordingMessageBoxHandler boxes;
+  DemoPaneFixture f;
+  PropertyGridCtrl* grid = f.Set()->grid;
+  CSimBoundedNumberSubProp* row = f.Set()->peak;
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row->GetValueRect().center());
+  ASSERT_TRUE(grid->InPlaceEdit());
+  grid->InPlaceEdit()->setText("0");
+  // A click on another row first takes the focus from the editor, then arrives.
+  QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+  QApplication::sendEvent(grid->InPlaceEdit(), &out);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, f.Set()->rate->GetNameRect().center());
+  EXPECT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(grid->EditingRow(), row);
+  EXPECT_EQ(row->GetValue().toInt(), 20);
+  // Corrected, the next click goes through.
+  grid->InPlaceEdit()->setText("30");
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, f.Set()->rate->GetNameRect().center());
+  EXPECT_FALSE(grid->IsEditing());
+  EXPECT_EQ(row->GetValue().toInt(), 30);
+  EXPECT_EQ(grid->GetCurSel(), f.Set()->rate);
 }
 
 TEST(BoundedRow, ASubRowAlsoReportsItsParentRow) {

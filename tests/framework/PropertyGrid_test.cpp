@@ -4,7 +4,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QColorDialog>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "PropertyGridTestOwner.h"
@@ -139,8 +141,30 @@ TEST_F(PropertyGridTest, SpinStepsInsideItsRange) {
   QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Up);
   QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Up);
   EXPECT_EQ(grid->InPlaceEdit()->text(), "1001");
+  // The spin buttons step too.
+  auto* down = grid->InPlaceEdit()->findChild<QAction*>("spinDown");
+  ASSERT_TRUE(down);
+  down->trigger();
+  EXPECT_EQ(grid->InPlaceEdit()->text(), "1000");
+  down->trigger();
   QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Return);
-  EXPECT_EQ(number->GetValue().toInt(), 1001);
+  EXPECT_EQ(number->GetValue().toInt(), 999);
+}
+
+TEST_F(PropertyGridTest, ASpinRowThatCannotBeTypedIntoStillSteps) {
+  auto* width = new PropertyGridProperty("线宽", QVariant(1), "设置线的宽度", 6);
+  width->AllowEdit(false);
+  width->EnableSpinControl(true, 0, 5);
+  group->AddSubItem(width);
+  ClickValue(width);
+  ASSERT_TRUE(grid->InPlaceEdit());
+  EXPECT_TRUE(grid->InPlaceEdit()->isReadOnly());
+  QTest::keyClicks(grid->InPlaceEdit(), "9");
+  EXPECT_EQ(grid->InPlaceEdit()->text(), "1");
+  for (int i = 0; i < 6; ++i) QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Up);
+  QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Return);
+  EXPECT_EQ(width->GetValue().toInt(), 5);
+  EXPECT_EQ(owner.Count(PropertyChangedMessage()), 1);
 }
 
 TEST_F(PropertyGridTest, TabCommitsAndMovesToTheNextEditableRow) {
@@ -305,6 +329,17 @@ TEST_F(PropertyGridTest, ColourRowChoosesFromItsMenu) {
   const QImage img = grid->viewport()->grab().toImage();
   const QRect v = colour->GetValueRect();
   EXPECT_EQ(QColor(img.pixel(v.left() + 8, v.center().y())), QColor(240, 240, 240));
+  // "其它..." opens the colour dialog; its choice is applied and reported.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, colour->GetButtonRect().center());
+  ASSERT_TRUE(colour->Menu());
+  for (QAction* a : colour->Menu()->actions())
+    if (a->text() == "其它...") a->trigger();
+  auto* dialog = grid->findChild<QColorDialog*>();
+  ASSERT_TRUE(dialog);
+  dialog->setCurrentColor(QColor(10, 20, 30));
+  dialog->accept();
+  EXPECT_EQ(colour->GetColor(), QColor(10, 20, 30));
+  EXPECT_EQ(owner.Count(PropertyChangedMessage()), 2);
 }
 
 TEST_F(PropertyGridTest, ClicksAndDoubleClicksReachTheRowHooks) {
@@ -318,6 +353,43 @@ TEST_F(PropertyGridTest, ClicksAndDoubleClicksReachTheRowHooks) {
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, probe->GetNameRect().center());
   EXPECT_EQ(probe->dblclks, 1);
   EXPECT_EQ(probe->clicks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PropertyGridTest, DescriptionAreaShowsTheSelectedRow) {
+  grid->SetCurSel(nullptr);
+  const QRect d = grid->DescriptionRect();
+  const QImage empty = grid->grab(d).toImage();
+  grid->SetCurSel(number);
+  const QImage shown = grid->grab(d).toImage();
+  EXPECT_NE(empty, shown);
+  grid->SetCurSel(text);
+  EXPECT_NE(grid->grab(d).toImage(), shown) << "another row, another description";
+}
+
+TEST_F(PropertyGridTest, TheColumnDividerCanBeDragged) {
+  const int before = grid->GetLeftColumnWidth();
+  const int y = number->GetRect().center().y();
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(before, y));
+  QMouseEvent move(QEvent::MouseMove, QPointF(before + 40, y), grid->viewport()->mapToGlobal(QPointF(before + 40, y)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &move);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(before + 40, y));
+  EXPECT_EQ(grid->GetLeftColumnWidth(), before + 40);
+  EXPECT_EQ(number->GetValueRect().left(), before + 40);
+  EXPECT_FALSE(grid->IsEditing());
+}
+
+TEST_F(PropertyGridTest, AddingARowTwiceIsRefused) {
+  EXPECT_FALSE(group->AddSubItem(text));
+  EXPECT_EQ(grid->AddProperty(group), -1);
+  auto* outer = new PropertyGridProperty("外");
+  EXPECT_FALSE(group->AddSubItem(group));
+  EXPECT_TRUE(outer->AddSubItem(new PropertyGridProperty("x", QVariant(1))));
+  delete outer;
 }
 
 }  // namespace
