@@ -193,11 +193,6 @@ bool WaveMng::HasTrack(const std::string& name) const {
   return Find(name) != nullptr;
 }
 
-void WaveMng::SetTrackVisible(const std::string& name, bool visible) {
-  Hold hold(*this, false);
-  if (AbsWaveTrack* t = Find(name)) t->Attr().visible = visible;
-}
-
 bool WaveMng::GetPlotPoints(const std::string& name, plotpoints* points, lineattribute* attrOut) {
   Hold hold(*this, true);
   AbsWaveTrack* t = Find(name);

@@ -54,7 +54,6 @@ class WaveMng {
   // (first x, length) of the track's data.
   bool GetTrackExtent(const std::string& name, double* start, double* length) const;
   bool HasTrack(const std::string& name) const;
-  void SetTrackVisible(const std::string& name, bool visible);
 
   // The attributes are copied out and stay valid whatever happens next.
   bool GetPlotPoints(const std::string& name, plotpoints* points, lineattribute* attrOut);

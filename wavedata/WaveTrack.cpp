@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "wavedata/SampleSpan.h"
-
 #include "wavedata/TempFileMng.h"
 
 namespace {
 
 constexpr double kMaxGridColumn = 4503599627370496.0;  // 2^52: columns stay exact
 
-// The grid of one query.
+// The grid column of a track position.
 int64_t FloorColumn(double sample, double spp) { return static_cast<int64_t>(std::floor(sample / spp)); }
 
 std::string NextSummaryPath(TempFileMng* tempFiles, const std::string& key) {
@@ -31,9 +30,8 @@ struct WaveTrack::Grid {
   // The first track position whose grid column is at least k.
   int64_t FirstSample(int64_t k) const {
     if (k <= 0) return 0;
-    double guess = std::ceil(static_cast<double>(k) * spp);
-    if (guess >= static_cast<double>(samples)) return samples;
-    int64_t i = static_cast<int64_t>(guess);
+    const double guess = std::ceil(static_cast<double>(k) * spp);
+    int64_t i = guess >= static_cast<double>(samples) ? samples : static_cast<int64_t>(guess);
     while (i > 0 && FloorColumn(static_cast<double>(i - 1), spp) >= k) --i;
     while (i < samples && FloorColumn(static_cast<double>(i), spp) < k) ++i;
     return i;
