@@ -76,16 +76,18 @@ bool WriteTxtWave(const std::string& path, int32_t channels, int32_t rate, const
   text += p.channels + std::to_string(channels) + "\r\n";
   text += p.rate + std::to_string(rate) + "\r\n";
   text += p.length + std::to_string(count) + "\r\n";
-  char buf[32];
+  auto append = [&text](int32_t v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    text.append(buf, r.ptr);
+  };
   for (int64_t i = 0; i < count; ++i) {
-    char* end = std::to_chars(buf, buf + sizeof buf, a[i]).ptr;
+    append(a[i]);
     if (channels == 2) {
-      *end++ = ',';
-      end = std::to_chars(end, buf + sizeof buf, b[i]).ptr;
+      text += ',';
+      append(b[i]);
     }
-    *end++ = '\r';
-    *end++ = '\n';
-    text.append(buf, end);
+    text += "\r\n";
   }
   return textfile::WriteAll(path, text);
 }
