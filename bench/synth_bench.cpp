@@ -6,20 +6,17 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "dsp/CBasicCreatWave.h"
 
 namespace {
 
 constexpr int64_t kBlock = 4800;
-std::map<std::string, double> g_rate;
 
-void BM_Shape(benchmark::State& state) {
-  CBasicCreatWave s;
-  s.AddWave(static_cast<WaveKind>(state.range(0)), 10000, 997, 30, 0, wavecombine::Base, 0.5);
+void GenerateBlocks(benchmark::State& state, CBasicCreatWave& s) {
   std::vector<int32_t> block(kBlock);
   for (auto _ : state) {
     s.Generate(block.data(), kBlock * 4);
@@ -28,17 +25,18 @@ void BM_Shape(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
+void BM_Shape(benchmark::State& state) {
+  CBasicCreatWave s;
+  s.AddWave(static_cast<WaveKind>(state.range(0)), 10000, 997, 30, 0, wavecombine::Base, 0.5);
+  GenerateBlocks(state, s);
+}
+
 void BM_ThreeWaveMix(benchmark::State& state) {
   CBasicCreatWave s;
   s.AddWave(wavekind::Sine, 10000, 997, 0, 0, wavecombine::Base, 0.5);
   s.AddWave(wavekind::Triangle, 3000, 50, 0, 0, wavecombine::Add, 0.5);
   s.AddWave(wavekind::WhiteNoise, 100, 1, 0, 0, wavecombine::Add, 0.5);
-  std::vector<int32_t> block(kBlock);
-  for (auto _ : state) {
-    s.Generate(block.data(), kBlock * 4);
-    benchmark::DoNotOptimize(block.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kBlock);
+  GenerateBlocks(state, s);
 }
 
 void BM_PlainSinLoop(benchmark::State& state) {
@@ -56,17 +54,6 @@ void BM_PlainSinLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end() && r.run_type == Run::RT_Iteration) g_rate[r.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 BENCHMARK(BM_PlainSinLoop);
@@ -76,17 +63,17 @@ BENCHMARK(BM_ThreeWaveMix);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RatioReporter reporter("items_per_second");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = g_rate["BM_PlainSinLoop"];
+  const double peer = reporter.Rate("BM_PlainSinLoop");
   const char* names[] = {"", "sine", "triangle", "rectangle", "rising saw", "falling saw", "white noise"};
   for (int k = 1; k <= 6; ++k) {
-    const double r = g_rate["BM_Shape/" + std::to_string(k)];
+    const double r = reporter.Rate("BM_Shape/" + std::to_string(k));
     if (r > 0 && peer > 0)
       std::printf("ratio %s / plain sin loop: %.2f (%.1f vs %.1f M samples/s)\n", names[k], r / peer, r / 1e6,
                   peer / 1e6);
   }
-  const double mix = g_rate["BM_ThreeWaveMix"];
+  const double mix = reporter.Rate("BM_ThreeWaveMix");
   if (mix > 0 && peer > 0) std::printf("ratio three-wave mix / plain sin loop: %.2f\n", mix / peer);
   benchmark::Shutdown();
   return 0;

@@ -10,18 +10,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "wavedata/AdvWaveFile.h"
 
 namespace {
 
 constexpr int64_t kFrames = 8 * 1024 * 1024;  // 32 MiB of samples
 constexpr int64_t kBlock = 4800;
-
-std::map<std::string, double> g_bytesPerSecond;
 
 std::string TempPath(const char* name) {
   const char* t = std::getenv("TMPDIR");
@@ -110,18 +108,6 @@ void BM_RawWriteSameBytes(benchmark::State& state) {
   unlink(p.c_str());
 }
 
-// Collects bytes per second of each benchmark to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end() && r.run_type == Run::RT_Iteration) g_bytesPerSecond[r.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 BENCHMARK(BM_WavReadBothShort)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -132,10 +118,10 @@ BENCHMARK(BM_RawWriteSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   ReadFile();
-  RatioReporter reporter;
+  RatioReporter reporter("bytes_per_second");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [](const char* ours, const char* peer) {
-    const double a = g_bytesPerSecond[ours], b = g_bytesPerSecond[peer];
+  auto ratio = [&reporter](const char* ours, const char* peer) {
+    const double a = reporter.Rate(ours), b = reporter.Rate(peer);
     if (a > 0 && b > 0) std::printf("ratio %s / %s: %.2f (%.0f vs %.0f MB/s)\n", ours, peer, a / b, a / 1e6, b / 1e6);
   };
   ratio("BM_WavReadBothShort/real_time", "BM_CatSameFile/real_time");
