@@ -69,27 +69,29 @@ const Prefixes& GbkPrefixes() {
 
 bool WriteTxtWave(const std::string& path, int32_t channels, int32_t rate, const int32_t* a, const int32_t* b,
                   int64_t count) {
-  if (count < 0 || (count > 0 && (!a || (channels == 2 && !b)))) return false;
-  const Prefixes& p = GbkPrefixes();
-  std::string text;
-  text.reserve(static_cast<size_t>(count) * (channels == 2 ? 14 : 8) + 64);
-  text += p.channels + std::to_string(channels) + "\r\n";
-  text += p.rate + std::to_string(rate) + "\r\n";
-  text += p.length + std::to_string(count) + "\r\n";
-  auto append = [&text](int32_t v) {
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    text.append(buf, r.ptr);
-  };
-  for (int64_t i = 0; i < count; ++i) {
-    append(a[i]);
-    if (channels == 2) {
-      text += ',';
-      append(b[i]);
+  return textfile::NoThrow([&] {
+    if (count < 0 || (count > 0 && (!a || (channels == 2 && !b)))) return false;
+    const Prefixes& p = GbkPrefixes();
+    std::string text;
+    text.reserve(static_cast<size_t>(count) * (channels == 2 ? 14 : 8) + 64);
+    text += p.channels + std::to_string(channels) + "\r\n";
+    text += p.rate + std::to_string(rate) + "\r\n";
+    text += p.length + std::to_string(count) + "\r\n";
+    auto append = [&text](int32_t v) {
+      char buf[16];
+      const auto r = std::to_chars(buf, buf + sizeof buf, v);
+      text.append(buf, r.ptr);
+    };
+    for (int64_t i = 0; i < count; ++i) {
+      append(a[i]);
+      if (channels == 2) {
+        text += ',';
+        append(b[i]);
+      }
+      text += "\r\n";
     }
-    text += "\r\n";
-  }
-  return textfile::WriteAll(path, text);
+    return textfile::WriteAll(path, text);
+  });
 }
 
 // The lines of a file without their line ends (CRLF or LF).
@@ -161,43 +163,47 @@ bool WriteTxtWave2(int64_t count, const int32_t* first, const TxtWaveHeader& hea
 }
 
 bool ReadTxtWaveHeader(const std::string& path, int32_t* channels, int32_t* rate, int64_t* length) {
-  std::string data;
-  std::vector<std::pair<size_t, size_t>> lines;
-  ParsedHeader h;
-  if (!ReadLines(path, data, lines, 3) || !ParseHeader(data, lines, h)) return false;
-  if (channels) *channels = h.channels;
-  if (rate) *rate = h.rate;
-  if (length) *length = h.length;
-  return true;
+  return textfile::NoThrow([&] {
+    std::string data;
+    std::vector<std::pair<size_t, size_t>> lines;
+    ParsedHeader h;
+    if (!ReadLines(path, data, lines, 3) || !ParseHeader(data, lines, h)) return false;
+    if (channels) *channels = h.channels;
+    if (rate) *rate = h.rate;
+    if (length) *length = h.length;
+    return true;
+  });
 }
 
 bool ReadTxtWaveData(const std::string& path, int64_t count, int32_t* first, int32_t* second) {
-  if (count < 0 || (count > 0 && !first)) return false;
-  std::string data;
-  std::vector<std::pair<size_t, size_t>> lines;
-  ParsedHeader h;
-  if (!ReadLines(path, data, lines, static_cast<size_t>(count) + 3) || !ParseHeader(data, lines, h)) return false;
-  if (h.channels == 2 && count > 0 && !second) return false;
-  int64_t i = 0;
-  bool ok = true;
-  for (; i < count && ok && static_cast<size_t>(i + 3) < lines.size(); ++i) {
-    const auto [at, len] = lines[static_cast<size_t>(i + 3)];
-    if (h.channels == 1) {
-      ok = ParseSample(data, at, at + len, first[i]);
-      continue;
+  return textfile::NoThrow([&] {
+    if (count < 0 || (count > 0 && !first)) return false;
+    std::string data;
+    std::vector<std::pair<size_t, size_t>> lines;
+    ParsedHeader h;
+    if (!ReadLines(path, data, lines, static_cast<size_t>(count) + 3) || !ParseHeader(data, lines, h)) return false;
+    if (h.channels == 2 && count > 0 && !second) return false;
+    int64_t i = 0;
+    bool ok = true;
+    for (; i < count && ok && static_cast<size_t>(i + 3) < lines.size(); ++i) {
+      const auto [at, len] = lines[static_cast<size_t>(i + 3)];
+      if (h.channels == 1) {
+        ok = ParseSample(data, at, at + len, first[i]);
+        continue;
+      }
+      const size_t comma = data.find(',', at);
+      if (comma == std::string::npos || comma >= at + len) {
+        first[i] = 0;
+        ok = ParseSample(data, at, at + len, second[i]);
+      } else {
+        ok = ParseSample(data, at, comma, first[i]) && ParseSample(data, comma + 1, at + len, second[i]);
+      }
     }
-    const size_t comma = data.find(',', at);
-    if (comma == std::string::npos || comma >= at + len) {
-      first[i] = 0;
-      ok = ParseSample(data, at, at + len, second[i]);
-    } else {
-      ok = ParseSample(data, at, comma, first[i]) && ParseSample(data, comma + 1, at + len, second[i]);
+    if (!ok) --i;
+    for (int64_t k = i; k < count; ++k) {
+      first[k] = 0;
+      if (second && h.channels == 2) second[k] = 0;
     }
-  }
-  if (!ok) --i;
-  for (int64_t k = i; k < count; ++k) {
-    first[k] = 0;
-    if (second && h.channels == 2) second[k] = 0;
-  }
-  return ok && i == count;
+    return ok && i == count;
+  });
 }

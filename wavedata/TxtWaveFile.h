@@ -40,4 +40,13 @@ bool WriteAll(const std::string& path, const std::string& data);
 // Leading decimal number like atoi (spaces, sign, digits; stops at the first
 // other character; no digits gives 0). False when it leaves the int64 range.
 bool ParseLeadingInt(const std::string& text, size_t from, int64_t& value);
+// Runs f; an exception (out of memory on a huge file) becomes false.
+template <typename F>
+bool NoThrow(F&& f) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    return false;
+  }
+}
 }  // namespace textfile

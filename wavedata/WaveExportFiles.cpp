@@ -96,54 +96,62 @@ bool WriteHexImage(const std::string& path, const std::string& records) {
 }  // namespace
 
 bool WriteCArrayFile(int bits, const std::string& path, const int32_t* values, int64_t count) {
-  if ((bits != 8 && bits != 16 && bits != 32) || count <= 0 || !values) return false;
-  const int width = bits == 8 ? 3 : bits == 16 ? 5 : 10;
-  std::string out;
-  if (bits == 8) {
-    bool negative = false;
-    for (int64_t i = 0; i < count && !negative; ++i) negative = values[i] < 0;
-    out = negative ? "signed char datas[]={" : "unsigned char datas[]={";
-  } else {
-    out = "int datas[]={";
-  }
-  for (int64_t i = 0; i < count; ++i) {
-    if (i % 10 == 0) out += "\r\n               ";
-    out += Format("%*d", width, values[i]);
-    if (i + 1 < count) out += ",";
-  }
-  out += "};";
-  return textfile::WriteAll(path, out);
+  return textfile::NoThrow([&] {
+    if ((bits != 8 && bits != 16 && bits != 32) || count <= 0 || !values) return false;
+    const int width = bits == 8 ? 3 : bits == 16 ? 5 : 10;
+    std::string out;
+    if (bits == 8) {
+      bool negative = false;
+      for (int64_t i = 0; i < count && !negative; ++i) negative = values[i] < 0;
+      out = negative ? "signed char datas[]={" : "unsigned char datas[]={";
+    } else {
+      out = "int datas[]={";
+    }
+    for (int64_t i = 0; i < count; ++i) {
+      if (i % 10 == 0) out += "\r\n               ";
+      out += Format("%*d", width, values[i]);
+      if (i + 1 < count) out += ",";
+    }
+    out += "};";
+    return textfile::WriteAll(path, out);
+  });
 }
 
 bool WriteMifFile(int addressRadix, const int32_t* values, const std::string& path, int64_t depth, int dataRadix,
                   int width) {
-  if (addressRadix < 0 || addressRadix > 4 || dataRadix < 0 || dataRadix > 4 || width < 1 || width > 32 ||
-      depth < 0 || (depth > 0 && !values) || depth > 0xFFFFFFFFLL)
-    return false;
-  const uint32_t mask = width == 32 ? 0xFFFFFFFFu : (uint32_t{1} << width) - 1;
-  std::string out = Format("WIDTH=%d;\r\nDEPTH=%" PRId64 ";\r\n", width, depth);
-  out += std::string("ADDRESS_RADIX=") + kRadixNames[addressRadix] + ";\r\n";
-  out += std::string("DATA_RADIX=") + kRadixNames[dataRadix] + ";\r\n";
-  out += "CONTENT BEGIN\r\n\r\n";
-  for (int64_t i = 0; i < depth; ++i) {
-    out += MifNumber(addressRadix, i, static_cast<uint32_t>(i)) + ":";
-    out += MifNumber(dataRadix, values[i], static_cast<uint32_t>(values[i]) & mask) + ";\r\n";
-  }
-  out += "END;";
-  return textfile::WriteAll(path, out);
+  return textfile::NoThrow([&] {
+    if (addressRadix < 0 || addressRadix > 4 || dataRadix < 0 || dataRadix > 4 || width < 1 || width > 32 ||
+        depth < 0 || (depth > 0 && !values) || depth > 0xFFFFFFFFLL)
+      return false;
+    const uint32_t mask = width == 32 ? 0xFFFFFFFFu : (uint32_t{1} << width) - 1;
+    std::string out = Format("WIDTH=%d;\r\nDEPTH=%" PRId64 ";\r\n", width, depth);
+    out += std::string("ADDRESS_RADIX=") + kRadixNames[addressRadix] + ";\r\n";
+    out += std::string("DATA_RADIX=") + kRadixNames[dataRadix] + ";\r\n";
+    out += "CONTENT BEGIN\r\n\r\n";
+    for (int64_t i = 0; i < depth; ++i) {
+      out += MifNumber(addressRadix, i, static_cast<uint32_t>(i)) + ":";
+      out += MifNumber(dataRadix, values[i], static_cast<uint32_t>(values[i]) & mask) + ";\r\n";
+    }
+    out += "END;";
+    return textfile::WriteAll(path, out);
+  });
 }
 
 bool WriteHexFileBytes(const std::string& path, const uint8_t* bytes, int64_t count, int bits) {
-  if (bits != 8 || count < 0 || (count > 0 && !bytes) || count > kHexMaxBytes) return false;
-  std::string records;
-  WriteHexByteRecords(records, std::vector<uint8_t>(bytes, bytes + count));
-  return WriteHexImage(path, records);
+  return textfile::NoThrow([&] {
+    if (bits != 8 || count < 0 || (count > 0 && !bytes) || count > kHexMaxBytes) return false;
+    std::string records;
+    WriteHexByteRecords(records, std::vector<uint8_t>(bytes, bytes + count));
+    return WriteHexImage(path, records);
+  });
 }
 
 bool WriteHexFileWords(const std::string& path, const int32_t* values, int64_t count, int bits) {
-  if ((bits != 16 && bits != 32) || count < 0 || (count > 0 && !values) || count * (bits / 8) > kHexMaxBytes)
-    return false;
-  std::string records;
-  WriteHexWordRecords(records, values, count, bits / 8);
-  return WriteHexImage(path, records);
+  return textfile::NoThrow([&] {
+    if ((bits != 16 && bits != 32) || count < 0 || (count > 0 && !values) || count * (bits / 8) > kHexMaxBytes)
+      return false;
+    std::string records;
+    WriteHexWordRecords(records, values, count, bits / 8);
+    return WriteHexImage(path, records);
+  });
 }
