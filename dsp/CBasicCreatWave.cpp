@@ -49,9 +49,11 @@ bool IsKnownKind(WaveKind k) { return k >= wavekind::Sine && k <= wavekind::Whit
 
 }  // namespace
 
-double CBasicWave::CurrentValue() {
+double CBasicWave::CurrentValue() { return ValueAt(AttenuationDivisor(attenuation)); }
+
+double CBasicWave::ValueAt(double divisor) {
   if (frequency == 0 || rate == 0) return 0.0;
-  const double scale = peak / AttenuationDivisor(attenuation);
+  const double scale = peak / divisor;
   const double x = static_cast<double>(position) / rate;  // cycle position, 0..1
   const double period = static_cast<double>(rate) / frequency;
   switch (kind) {
@@ -74,7 +76,7 @@ double CBasicWave::CurrentValue() {
       return (kind == wavekind::RisingSaw ? ramp : -ramp) * scale;
     }
     case wavekind::WhiteNoise:
-      return NoiseValue(noiseState, peak) / AttenuationDivisor(attenuation);
+      return NoiseValue(noiseState, peak) / divisor;
     default:
       return 0.0;
   }
@@ -90,8 +92,9 @@ template <typename Op>
 void CBasicWave::Combine(int64_t sizeBytes, int32_t* block, Op op) {
   if (!block || sizeBytes < 4 || !IsKnownKind(kind) || frequency == 0 || rate == 0) return;
   const int64_t count = sizeBytes / 4;
+  const double divisor = AttenuationDivisor(attenuation);
   for (int64_t i = 0; i < count; ++i) {
-    block[i] = op(block[i], CurrentValue());
+    block[i] = op(block[i], ValueAt(divisor));
     Advance();
   }
 }

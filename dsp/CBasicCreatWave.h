@@ -61,6 +61,7 @@ class CBasicWave {
   uint32_t noiseState = 1;  // the wave's own 15-bit noise generator
 
  private:
+  double ValueAt(double attenuationDivisor);
   template <typename Op>
   void Combine(int64_t sizeBytes, int32_t* block, Op op);
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <type_traits>
 
 namespace {
@@ -140,7 +141,11 @@ int64_t AdvWaveFile::ReadFrames(T* first, int chFirst, T* second, int chSecond, 
   const int64_t total = m_dataBytes / frameBytes;
   if (start < 0 || frames <= 0 || start >= total) return 0;
   frames = std::min(frames, total - start);
-  if (m_scratch.empty()) m_scratch.resize(kScratchBytes);
+  try {
+    if (m_scratch.empty()) m_scratch.resize(kScratchBytes);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   const int64_t perChunk = kScratchBytes / frameBytes;
   int64_t done = 0;
   while (done < frames) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
 
 CWaveFile::~CWaveFile() {
   CloseWrite();
@@ -80,22 +79,29 @@ int64_t CWaveFile::ReadSequential(int bits, int chA, void* a, int chB, void* b, 
   const int64_t pos = m_position[chA];
   const int64_t frames = std::min(count, (m_dataBytes - pos) / frameBytes);
   if (frames <= 0) return 0;
-  std::vector<uint8_t> raw(static_cast<size_t>(frames * frameBytes));
-  const int64_t got = wavfile::ReadAt(m_readFd, raw.data(), frames * frameBytes, wavfile::kHeaderBytes + pos) / frameBytes;
-  for (int64_t i = 0; i < got; ++i) {
-    const uint8_t* f = raw.data() + i * frameBytes;
-    for (int k = 0; k < (b ? 2 : 1); ++k) {
-      const uint8_t* p = f + (k == 0 ? chA : chB) * width;
-      void* dst = k == 0 ? a : b;
-      if (bits == 8)
-        static_cast<uint8_t*>(dst)[i] = p[0];
-      else
-        static_cast<int32_t*>(dst)[i] = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+  uint8_t raw[1 << 14];
+  const int64_t perChunk = static_cast<int64_t>(sizeof raw) / frameBytes;
+  int64_t done = 0;
+  while (done < frames) {
+    const int64_t want = std::min(perChunk, frames - done);
+    const int64_t got =
+        wavfile::ReadAt(m_readFd, raw, want * frameBytes, wavfile::kHeaderBytes + pos + done * frameBytes) / frameBytes;
+    for (int64_t i = 0; i < got; ++i) {
+      for (int k = 0; k < (b ? 2 : 1); ++k) {
+        const uint8_t* p = raw + i * frameBytes + (k == 0 ? chA : chB) * width;
+        void* dst = k == 0 ? a : b;
+        if (bits == 8)
+          static_cast<uint8_t*>(dst)[done + i] = p[0];
+        else
+          static_cast<int32_t*>(dst)[done + i] = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+      }
     }
+    done += got;
+    if (got < want) break;
   }
-  m_position[chA] = pos + got * frameBytes;
-  if (b) m_position[chB] = pos + got * frameBytes;
-  return got;
+  m_position[chA] = pos + done * frameBytes;
+  if (b) m_position[chB] = pos + done * frameBytes;
+  return done;
 }
 
 int64_t CWaveFile::ReadStereo16(int64_t count, int32_t* first, int32_t* second) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 void CWaveFormat::SetPcm(int channels_, uint32_t rate, int bits) {
   formatTag = 1;
@@ -194,9 +195,15 @@ bool PcmWriter::Open(const std::string& path, const CWaveFormat& format, bool ex
     m_error = WaveFileError::WriteFailed;
     return false;
   }
+  try {
+    m_buffer.assign(kBufferSize, 0);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    m_error = WaveFileError::WriteFailed;
+    return false;
+  }
   m_fd = fd;
   m_format = format;
-  m_buffer.assign(kBufferSize, 0);
   m_fill = 0;
   m_dataBytes = 0;
   m_failed = false;
@@ -241,7 +248,7 @@ bool PcmWriter::EarlyFlushDue(int64_t before, int64_t added) const {
 template <typename Put>
 bool PcmWriter::StoreFrames(int64_t frames, Put put) {
   const int64_t frameBytes = m_format.blockAlign;
-  if (m_dataBytes + m_fill + frames * frameBytes > m_maxDataBytes) {
+  if (frames > m_maxDataBytes / frameBytes || m_dataBytes + m_fill + frames * frameBytes > m_maxDataBytes) {
     m_error = WaveFileError::SizeLimit;
     return false;
   }
@@ -280,7 +287,16 @@ bool PcmWriter::WriteChannel(int channel, const T* s, int64_t count, int bits) {
   if (m_fd < 0 || m_failed || m_format.bitsPerSample != bits || count < 0 || (count > 0 && !s)) return false;
   if (m_format.channels == 1) return StoreFrames(count, [&](uint8_t* d, int64_t i) { PutSample(d, s[i], bits); });
   if (channel == 0) {
-    m_pending.assign(s, s + count);
+    m_havePending = false;
+    if (count > (m_maxDataBytes - m_dataBytes - m_fill) / m_format.blockAlign) {
+      m_error = WaveFileError::SizeLimit;
+      return false;
+    }
+    try {
+      m_pending.assign(s, s + count);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     m_havePending = true;
     return true;
   }

@@ -476,9 +476,10 @@ TEST(PcmWriter, RefusesWritesPastTheLimit) {
   std::vector<int32_t> a(600, 1);
   EXPECT_TRUE(w.Write16(0, a.data(), 600));
   EXPECT_TRUE(w.Write16(1, a.data(), 600));
-  EXPECT_TRUE(w.Write16(0, a.data(), 600));
-  EXPECT_FALSE(w.Write16(1, a.data(), 600));
+  EXPECT_FALSE(w.Write16(0, a.data(), 600)) << "the pair would pass the limit";
   EXPECT_EQ(w.LastError(), WaveFileError::SizeLimit);
+  EXPECT_FALSE(w.Write16(1, a.data(), 600)) << "its channel 0 was refused";
+  EXPECT_FALSE(w.Write16(0, a.data(), int64_t{1} << 62)) << "no huge allocation";
   EXPECT_TRUE(w.Write16(0, a.data(), 400));
   EXPECT_TRUE(w.Write16(1, a.data(), 400));
   EXPECT_FALSE(w.Write16(1, a.data(), 1)) << "channel 1 without channel 0";

@@ -1,0 +1,209 @@
+#include "wavedata/TxtWaveFile.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+namespace textfile {
+namespace {
+std::string Convert(const std::string& in, const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(in.size() * 4 + 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return {};
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+}  // namespace
+
+std::string GbkFromUtf8(const std::string& utf8) { return Convert(utf8, "GBK", "UTF-8"); }
+std::string Utf8FromGbk(const std::string& gbk) { return Convert(gbk, "UTF-8", "GBK"); }
+
+bool WriteAll(const std::string& path, const std::string& data) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  return std::fclose(f) == 0 && written;
+}
+
+bool ParseLeadingInt(const std::string& text, size_t from, int64_t& value) {
+  size_t i = from;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint64_t v = 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (v > limit) return false;
+  }
+  value = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  return true;
+}
+}  // namespace textfile
+
+namespace {
+
+// The three header prefixes in GBK.
+struct Prefixes {
+  std::string channels = textfile::GbkFromUtf8("通道数");
+  std::string rate = textfile::GbkFromUtf8("采样率");
+  std::string length = textfile::GbkFromUtf8("长度");
+};
+const Prefixes& GbkPrefixes() {
+  static const Prefixes p;
+  return p;
+}
+
+bool WriteTxtWave(const std::string& path, int32_t channels, int32_t rate, const int32_t* a, const int32_t* b,
+                  int64_t count) {
+  return textfile::NoThrow([&] {
+    if (count < 0 || (count > 0 && (!a || (channels == 2 && !b)))) return false;
+    const Prefixes& p = GbkPrefixes();
+    std::string text;
+    text.reserve(static_cast<size_t>(count) * (channels == 2 ? 14 : 8) + 64);
+    text += p.channels + std::to_string(channels) + "\r\n";
+    text += p.rate + std::to_string(rate) + "\r\n";
+    text += p.length + std::to_string(count) + "\r\n";
+    auto append = [&text](int32_t v) {
+      char buf[16];
+      const auto r = std::to_chars(buf, buf + sizeof buf, v);
+      text.append(buf, r.ptr);
+    };
+    for (int64_t i = 0; i < count; ++i) {
+      append(a[i]);
+      if (channels == 2) {
+        text += ',';
+        append(b[i]);
+      }
+      text += "\r\n";
+    }
+    return textfile::WriteAll(path, text);
+  });
+}
+
+// The lines of a file without their line ends (CRLF or LF).
+bool ReadLines(const std::string& path, std::string& data, std::vector<std::pair<size_t, size_t>>& lines,
+               size_t maxLines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  size_t at = 0;
+  while (at < data.size() && lines.size() < maxLines) {
+    size_t end = data.find('\n', at);
+    const size_t next = end == std::string::npos ? data.size() : end + 1;
+    if (end == std::string::npos) end = data.size();
+    size_t stop = end;
+    if (stop > at && data[stop - 1] == '\r') --stop;
+    lines.emplace_back(at, stop - at);
+    at = next;
+  }
+  return true;
+}
+
+struct ParsedHeader {
+  int32_t channels = 0;
+  int32_t rate = 0;
+  int64_t length = 0;
+};
+
+// The header checks: exact channel line, rate >= 1, 0 <= length <= file size.
+bool ParseHeader(const std::string& data, const std::vector<std::pair<size_t, size_t>>& lines, ParsedHeader& h) {
+  if (lines.size() < 3) return false;
+  const Prefixes& p = GbkPrefixes();
+  auto line = [&](int i) { return data.substr(lines[i].first, lines[i].second); };
+  const std::string l1 = line(0), l2 = line(1), l3 = line(2);
+  if (l1 == p.channels + "1")
+    h.channels = 1;
+  else if (l1 == p.channels + "2")
+    h.channels = 2;
+  else
+    return false;
+  if (l2.compare(0, p.rate.size(), p.rate) != 0 || l3.compare(0, p.length.size(), p.length) != 0) return false;
+  int64_t rate = 0, length = 0;
+  if (!textfile::ParseLeadingInt(l2, p.rate.size(), rate) || !textfile::ParseLeadingInt(l3, p.length.size(), length))
+    return false;
+  if (rate < 1 || rate > std::numeric_limits<int32_t>::max()) return false;
+  if (length < 0 || length > static_cast<int64_t>(data.size())) return false;
+  h.rate = static_cast<int32_t>(rate);
+  h.length = length;
+  return true;
+}
+
+bool ParseSample(const std::string& data, size_t from, size_t to, int32_t& out) {
+  int64_t v = 0;
+  if (!textfile::ParseLeadingInt(data.substr(from, to - from), 0, v)) return false;
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+bool WriteTxtWave1(const std::string& path, const TxtWaveHeader& header, const int32_t* samples, int64_t count) {
+  return WriteTxtWave(path, 1, header.rate, samples, nullptr, count);
+}
+
+bool WriteTxtWave2(int64_t count, const int32_t* first, const TxtWaveHeader& header, const std::string& path,
+                   const int32_t* second) {
+  return WriteTxtWave(path, 2, header.rate, first, second, count);
+}
+
+bool ReadTxtWaveHeader(const std::string& path, int32_t* channels, int32_t* rate, int64_t* length) {
+  return textfile::NoThrow([&] {
+    std::string data;
+    std::vector<std::pair<size_t, size_t>> lines;
+    ParsedHeader h;
+    if (!ReadLines(path, data, lines, 3) || !ParseHeader(data, lines, h)) return false;
+    if (channels) *channels = h.channels;
+    if (rate) *rate = h.rate;
+    if (length) *length = h.length;
+    return true;
+  });
+}
+
+bool ReadTxtWaveData(const std::string& path, int64_t count, int32_t* first, int32_t* second) {
+  return textfile::NoThrow([&] {
+    if (count < 0 || (count > 0 && !first)) return false;
+    std::string data;
+    std::vector<std::pair<size_t, size_t>> lines;
+    ParsedHeader h;
+    if (!ReadLines(path, data, lines, static_cast<size_t>(count) + 3) || !ParseHeader(data, lines, h)) return false;
+    if (h.channels == 2 && count > 0 && !second) return false;
+    int64_t i = 0;
+    bool ok = true;
+    for (; i < count && ok && static_cast<size_t>(i + 3) < lines.size(); ++i) {
+      const auto [at, len] = lines[static_cast<size_t>(i + 3)];
+      if (h.channels == 1) {
+        ok = ParseSample(data, at, at + len, first[i]);
+        continue;
+      }
+      const size_t comma = data.find(',', at);
+      if (comma == std::string::npos || comma >= at + len) {
+        first[i] = 0;
+        ok = ParseSample(data, at, at + len, second[i]);
+      } else {
+        ok = ParseSample(data, at, comma, first[i]) && ParseSample(data, comma + 1, at + len, second[i]);
+      }
+    }
+    if (!ok) --i;
+    for (int64_t k = i; k < count; ++k) {
+      first[k] = 0;
+      if (second && h.channels == 2) second[k] = 0;
+    }
+    return ok && i == count;
+  });
+}

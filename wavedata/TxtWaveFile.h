@@ -1,0 +1,52 @@
+#pragma once
+// Text waveform files: three header lines ("通道数N", "采样率R", "长度L") and one
+// line per sample ("v" or "v1,v2"), written in GBK (code page 936) with CRLF
+// line ends; read with CRLF or LF. Also the small text-file helpers the
+// waveform export writers share.
+
+#include <cstdint>
+#include <string>
+
+struct TxtWaveHeader {
+  int32_t channels = 1;
+  int32_t rate = 0;
+};
+
+// Write a one- or two-channel file (the channel count written is the one the
+// function writes, 1 or 2). False when the file cannot be written completely.
+bool WriteTxtWave1(const std::string& path, const TxtWaveHeader& header, const int32_t* samples, int64_t count);
+bool WriteTxtWave2(int64_t count, const int32_t* first, const TxtWaveHeader& header, const std::string& path,
+                   const int32_t* second);
+
+// Reads the header: line 1 exactly "通道数1" or "通道数2", line 2 "采样率" and a
+// rate >= 1, line 3 "长度" and a length from 0 to what the file can hold.
+// False, with nothing returned, otherwise.
+bool ReadTxtWaveHeader(const std::string& path, int32_t* channels, int32_t* rate, int64_t* length);
+
+// Reads `count` sample lines after the header into first (and second, for a
+// two-channel file; a line without a comma gives 0 and the whole line).
+// Numbers read like atoi (text that is no number reads 0) but a number out of
+// the int32 range fails. False when the header is refused, when a two-channel
+// file meets a null second array, or when the file holds fewer than count
+// lines; the arrays are then zero past the lines read.
+bool ReadTxtWaveData(const std::string& path, int64_t count, int32_t* first, int32_t* second);
+
+namespace textfile {
+// UTF-8 <-> GBK (code page 936) through iconv. Empty on a conversion failure.
+std::string GbkFromUtf8(const std::string& utf8);
+std::string Utf8FromGbk(const std::string& gbk);
+// Creates (replaces) the file and writes all of data; false on any failure.
+bool WriteAll(const std::string& path, const std::string& data);
+// Leading decimal number like atoi (spaces, sign, digits; stops at the first
+// other character; no digits gives 0). False when it leaves the int64 range.
+bool ParseLeadingInt(const std::string& text, size_t from, int64_t& value);
+// Runs f; an exception (out of memory on a huge file) becomes false.
+template <typename F>
+bool NoThrow(F&& f) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    return false;
+  }
+}
+}  // namespace textfile
