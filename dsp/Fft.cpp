@@ -13,12 +13,12 @@
 // bit reversal. Every stage walks split arrays with unit stride, so the inner
 // loops vectorise. Twiddles are computed once per length in long double.
 
-// On x86-64 with GCC the hot loops are also built for AVX2 with FMA and chosen
+// On x86-64 with GCC the hot loops are also built for AVX2 and chosen
 // at run time, so one portable binary uses the wider vectors where the CPU
 // has them.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(__SANITIZE_THREAD__)
-#define QV_FFT_CLONES __attribute__((target_clones("arch=haswell", "default")))
+#define QV_FFT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QV_FFT_CLONES
 #endif
@@ -154,12 +154,13 @@ void Radix4FirstPassInterleaved(const double* x, double* yr, double* yi, const R
   FirstPassBody<2>(x, x + 1, yr, yi, st);
 }
 
-// One radix-4 Stockham stage from x to y: sub-transforms of n = 4q points,
-// s of them interleaved (s = 4^stage). The output is in natural order after
-// the last stage, so no bit reversal is needed.
-QV_FFT_CLONES
-void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
-                double* __restrict yi, int64_t s, const Radix4Stage& st) {
+// A later stage (s = 4^stage > 1); a fixed S > 0 lets the compiler unroll the
+// short inner loops of the early stages.
+template <int64_t S>
+[[gnu::always_inline]] inline void GeneralPassBody(const double* __restrict xr, const double* __restrict xi,
+                                                   double* __restrict yr, double* __restrict yi, int64_t s,
+                                                   const Radix4Stage& st) {
+  const int64_t span = S > 0 ? S : s;
   const int64_t m = st.quarter;
   const double* __restrict c1 = st.c1.data();
   const double* __restrict s1 = st.s1.data();
@@ -167,30 +168,26 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
   const double* __restrict s2 = st.s2.data();
   const double* __restrict c3 = st.c3.data();
   const double* __restrict s3 = st.s3.data();
-  if (s == 1) {
-    FirstPassBody<1>(xr, xi, yr, yi, st);
-    return;
-  }
   for (int64_t p = 0; p < m; ++p) {
     const double w1r = c1[p], w1i = s1[p], w2r = c2[p], w2i = s2[p], w3r = c3[p], w3i = s3[p];
-    const double* __restrict ar = xr + s * p;
-    const double* __restrict ai = xi + s * p;
-    const double* __restrict br = ar + s * m;
-    const double* __restrict bi = ai + s * m;
-    const double* __restrict cr = br + s * m;
-    const double* __restrict ci = bi + s * m;
-    const double* __restrict dr = cr + s * m;
-    const double* __restrict di = ci + s * m;
-    double* __restrict y0r = yr + 4 * s * p;
-    double* __restrict y0i = yi + 4 * s * p;
-    double* __restrict y1r = y0r + s;
-    double* __restrict y1i = y0i + s;
-    double* __restrict y2r = y1r + s;
-    double* __restrict y2i = y1i + s;
-    double* __restrict y3r = y2r + s;
-    double* __restrict y3i = y2i + s;
+    const double* __restrict ar = xr + span * p;
+    const double* __restrict ai = xi + span * p;
+    const double* __restrict br = ar + span * m;
+    const double* __restrict bi = ai + span * m;
+    const double* __restrict cr = br + span * m;
+    const double* __restrict ci = bi + span * m;
+    const double* __restrict dr = cr + span * m;
+    const double* __restrict di = ci + span * m;
+    double* __restrict y0r = yr + 4 * span * p;
+    double* __restrict y0i = yi + 4 * span * p;
+    double* __restrict y1r = y0r + span;
+    double* __restrict y1i = y0i + span;
+    double* __restrict y2r = y1r + span;
+    double* __restrict y2i = y1i + span;
+    double* __restrict y3r = y2r + span;
+    double* __restrict y3i = y2i + span;
     QV_NO_ALIAS
-    for (int64_t q = 0; q < s; ++q) {
+    for (int64_t q = 0; q < span; ++q) {
       const double t0r = ar[q] + cr[q], t0i = ai[q] + ci[q], t1r = ar[q] - cr[q], t1i = ai[q] - ci[q];
       const double t2r = br[q] + dr[q], t2i = bi[q] + di[q];
       const double t3r = bi[q] - di[q], t3i = dr[q] - br[q];
@@ -206,6 +203,25 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
       y3r[q] = wr * w3r + wi * w3i;
       y3i[q] = wi * w3r - wr * w3i;
     }
+  }
+}
+
+// One radix-4 Stockham stage from x to y: sub-transforms of n = 4q points,
+// s of them interleaved (s = 4^stage). The output is in natural order after
+// the last stage, so no bit reversal is needed.
+QV_FFT_CLONES
+void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                double* __restrict yi, int64_t s, const Radix4Stage& st) {
+  if (s == 1) {
+    FirstPassBody<1>(xr, xi, yr, yi, st);
+    return;
+  }
+  if (s == 4) {
+    GeneralPassBody<4>(xr, xi, yr, yi, 4, st);
+  } else if (s == 16) {
+    GeneralPassBody<16>(xr, xi, yr, yi, 16, st);
+  } else {
+    GeneralPassBody<0>(xr, xi, yr, yi, s, st);
   }
 }
 
