@@ -239,19 +239,29 @@ void Radix2Pass(const double* __restrict xr, const double* __restrict xi, double
 }
 
 // Work arrays of the calling thread, grown once to the largest length used.
+// The imaginary part starts a little past the real part's end, so that the
+// two streams of one element do not fall on the same cache sets.
 thread_local std::vector<double> t_work;
+constexpr int64_t kWorkGap = 40;
+
+// The work array for n points: real part at [0, n), imaginary at [n + gap, ...).
+double* WorkFor(int64_t n) {
+  try {
+    if (static_cast<int64_t>(t_work.size()) < 2 * n + kWorkGap) t_work.resize(static_cast<size_t>(2 * n + kWorkGap));
+  } catch (...) {
+    return nullptr;
+  }
+  return t_work.data();
+}
 
 // Forward transform, unscaled, of the plan's length; false without work memory.
 bool Forward(double* re, double* im, const FftPlan& plan) {
   const int64_t n = plan.n;
   if (n == 1) return true;
-  try {
-    if (static_cast<int64_t>(t_work.size()) < 2 * n) t_work.resize(static_cast<size_t>(2 * n));
-  } catch (...) {
-    return false;
-  }
-  double* bufRe[2] = {re, t_work.data()};
-  double* bufIm[2] = {im, t_work.data() + n};
+  double* work = WorkFor(n);
+  if (!work) return false;
+  double* bufRe[2] = {re, work};
+  double* bufIm[2] = {im, work + n + kWorkGap};
   int cur = 0;
   int64_t s = 1;
   for (const Radix4Stage& st : plan.stages) {
@@ -329,16 +339,13 @@ bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized
     }
     if (!Forward(smallRe, smallIm, *plan)) return false;
   } else {
-    try {
-      if (static_cast<int64_t>(t_work.size()) < 2 * m) t_work.resize(static_cast<size_t>(2 * m));
-    } catch (...) {
-      return false;
-    }
+    double* work = WorkFor(m);
+    if (!work) return false;
     // The passes alternate between the work array and im (free until the
     // split), arranged so that the last one ends in the work array; the first
     // reads the samples in re.
-    double* bufRe[2] = {t_work.data(), im};
-    double* bufIm[2] = {t_work.data() + m, im + m};
+    double* bufRe[2] = {work, im};
+    double* bufIm[2] = {work + m + kWorkGap, im + m};
     const int passes = static_cast<int>(plan->stages.size()) + (plan->lastRadix2 ? 1 : 0);
     int cur = (passes - 1) % 2;
     Radix4FirstPassInterleaved(re, bufRe[cur], bufIm[cur], plan->stages[0]);
