@@ -39,11 +39,21 @@ struct Radix4Stage {
   std::vector<double> c1, s1, c2, s2, c3, s3;
 };
 
+struct Radix8Stage {
+  int64_t eighth = 0;  // m: the sub-transform is 8m points
+  // W^kp for k = 1..7, p < m, W = e^(-i2pi/8m).
+  std::vector<double> c[7], s[7];
+};
+
+// Passes in order: stages[0] (radix 4, when n >= 4), the radix-8 stages, then
+// stages[1] (a radix-4 stage, when present) and a radix-2 stage for the bits
+// that remain.
 struct FftPlan {
   int log2n = 0;
   int64_t n = 0;
-  std::vector<Radix4Stage> stages;  // largest block first, down to q = 1
-  bool lastRadix2 = false;          // a final radix-2 stage (odd logarithm)
+  std::vector<Radix4Stage> stages;
+  std::vector<Radix8Stage> eights;
+  bool lastRadix2 = false;
   // Split step of a real transform of 2n points: e^(-i pi k / n), k < n.
   std::vector<double> realCos, realSin;
 };
@@ -57,27 +67,50 @@ std::unique_ptr<FftPlan> BuildPlan(int log2n) {
   plan->n = n;
   const long double pi = PiL();
 
+  auto radix4 = [&](int64_t block) {
+    Radix4Stage st;
+    const int64_t q = block / 4;
+    st.quarter = q;
+    for (auto* v : {&st.c1, &st.s1, &st.c2, &st.s2, &st.c3, &st.s3}) v->resize(static_cast<size_t>(q));
+    for (int64_t j = 0; j < q; ++j) {
+      const long double a = 2.0L * pi * static_cast<long double>(j) / static_cast<long double>(block);
+      st.c1[j] = static_cast<double>(std::cos(a));
+      st.s1[j] = static_cast<double>(std::sin(a));
+      st.c2[j] = static_cast<double>(std::cos(2.0L * a));
+      st.s2[j] = static_cast<double>(std::sin(2.0L * a));
+      st.c3[j] = static_cast<double>(std::cos(3.0L * a));
+      st.s3[j] = static_cast<double>(std::sin(3.0L * a));
+    }
+    plan->stages.push_back(std::move(st));
+  };
   int remaining = log2n;
   int64_t block = n;
-  while (remaining >= 2) {
-    const int64_t q = block / 4;
-    {
-      Radix4Stage st;
-      st.quarter = q;
-      for (auto* v : {&st.c1, &st.s1, &st.c2, &st.s2, &st.c3, &st.s3}) v->resize(static_cast<size_t>(q));
-      for (int64_t j = 0; j < q; ++j) {
-        const long double a = 2.0L * pi * static_cast<long double>(j) / static_cast<long double>(block);
-        st.c1[j] = static_cast<double>(std::cos(a));
-        st.s1[j] = static_cast<double>(std::sin(a));
-        st.c2[j] = static_cast<double>(std::cos(2.0L * a));
-        st.s2[j] = static_cast<double>(std::sin(2.0L * a));
-        st.c3[j] = static_cast<double>(std::cos(3.0L * a));
-        st.s3[j] = static_cast<double>(std::sin(3.0L * a));
-      }
-      plan->stages.push_back(std::move(st));
-    }
+  if (remaining >= 2) {
+    radix4(block);
     remaining -= 2;
     block /= 4;
+    while (remaining >= 3) {
+      Radix8Stage st;
+      const int64_t m = block / 8;
+      st.eighth = m;
+      for (int k = 0; k < 7; ++k) {
+        st.c[k].resize(static_cast<size_t>(m));
+        st.s[k].resize(static_cast<size_t>(m));
+        for (int64_t p = 0; p < m; ++p) {
+          const long double a =
+              2.0L * pi * static_cast<long double>((k + 1) * p) / static_cast<long double>(block);
+          st.c[k][p] = static_cast<double>(std::cos(a));
+          st.s[k][p] = static_cast<double>(std::sin(a));
+        }
+      }
+      plan->eights.push_back(std::move(st));
+      remaining -= 3;
+      block /= 8;
+    }
+    if (remaining == 2) {
+      radix4(block);
+      remaining = 0;
+    }
   }
   plan->lastRadix2 = (remaining == 1);
 
@@ -225,6 +258,78 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
   }
 }
 
+// One radix-8 Stockham stage from x to y (s >= 4): an 8-point DFT as two
+// 4-point DFTs of the even and odd inputs, then the twiddles.
+QV_FFT_CLONES
+void Radix8Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                double* __restrict yi, int64_t s, const Radix8Stage& st) {
+  const int64_t m = st.eighth;
+  const double r2 = 0.70710678118654752440;
+  for (int64_t p = 0; p < m; ++p) {
+    double wr[8], wi[8];
+    for (int k = 1; k < 8; ++k) {
+      wr[k] = st.c[k - 1][p];
+      wi[k] = st.s[k - 1][p];
+    }
+    const double* __restrict a0r = xr + s * p;
+    const double* __restrict a0i = xi + s * p;
+    const int64_t sm = s * m;
+    double* __restrict y0r = yr + 8 * s * p;
+    double* __restrict y0i = yi + 8 * s * p;
+    QV_NO_ALIAS
+    for (int64_t q = 0; q < s; ++q) {
+      double ar[8], ai[8];
+      for (int j = 0; j < 8; ++j) {
+        ar[j] = a0r[q + j * sm];
+        ai[j] = a0i[q + j * sm];
+      }
+      // E = DFT4(a0, a2, a4, a6), O = DFT4(a1, a3, a5, a7).
+      double er[4], ei[4], orr[4], oi[4];
+      {
+        const double t0r = ar[0] + ar[4], t0i = ai[0] + ai[4], t1r = ar[0] - ar[4], t1i = ai[0] - ai[4];
+        const double t2r = ar[2] + ar[6], t2i = ai[2] + ai[6];
+        const double t3r = ai[2] - ai[6], t3i = ar[6] - ar[2];
+        er[0] = t0r + t2r; ei[0] = t0i + t2i;
+        er[1] = t1r + t3r; ei[1] = t1i + t3i;
+        er[2] = t0r - t2r; ei[2] = t0i - t2i;
+        er[3] = t1r - t3r; ei[3] = t1i - t3i;
+      }
+      {
+        const double t0r = ar[1] + ar[5], t0i = ai[1] + ai[5], t1r = ar[1] - ar[5], t1i = ai[1] - ai[5];
+        const double t2r = ar[3] + ar[7], t2i = ai[3] + ai[7];
+        const double t3r = ai[3] - ai[7], t3i = ar[7] - ar[3];
+        orr[0] = t0r + t2r; oi[0] = t0i + t2i;
+        orr[1] = t1r + t3r; oi[1] = t1i + t3i;
+        orr[2] = t0r - t2r; oi[2] = t0i - t2i;
+        orr[3] = t1r - t3r; oi[3] = t1i - t3i;
+      }
+      // O_k times W8^k.
+      const double o1r = r2 * (orr[1] + oi[1]), o1i = r2 * (oi[1] - orr[1]);
+      const double o2r = oi[2], o2i = -orr[2];
+      const double o3r = r2 * (oi[3] - orr[3]), o3i = -r2 * (orr[3] + oi[3]);
+      double xr8[8], xi8[8];
+      xr8[0] = er[0] + orr[0]; xi8[0] = ei[0] + oi[0];
+      xr8[4] = er[0] - orr[0]; xi8[4] = ei[0] - oi[0];
+      xr8[1] = er[1] + o1r; xi8[1] = ei[1] + o1i;
+      xr8[5] = er[1] - o1r; xi8[5] = ei[1] - o1i;
+      xr8[2] = er[2] + o2r; xi8[2] = ei[2] + o2i;
+      xr8[6] = er[2] - o2r; xi8[6] = ei[2] - o2i;
+      xr8[3] = er[3] + o3r; xi8[3] = ei[3] + o3i;
+      xr8[7] = er[3] - o3r; xi8[7] = ei[3] - o3i;
+      y0r[q] = xr8[0];
+      y0i[q] = xi8[0];
+      for (int k = 1; k < 8; ++k) {
+        y0r[q + k * s] = xr8[k] * wr[k] + xi8[k] * wi[k];
+        y0i[q + k * s] = xi8[k] * wr[k] - xr8[k] * wi[k];
+      }
+    }
+  }
+}
+
+// The passes after the first, from buffer cur; returns the buffer that holds
+// the result.
+int LaterPasses(const FftPlan& plan, double* const bufRe[2], double* const bufIm[2], int cur);
+
 // The last stage of an odd logarithm: s = n/2 radix-2 butterflies.
 QV_FFT_CLONES
 void Radix2Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
@@ -263,9 +368,29 @@ bool Forward(double* re, double* im, const FftPlan& plan) {
   double* bufRe[2] = {re, work};
   double* bufIm[2] = {im, work + n + kWorkGap};
   int cur = 0;
-  int64_t s = 1;
-  for (const Radix4Stage& st : plan.stages) {
-    Radix4Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, st);
+  if (plan.stages.empty()) {
+    Radix2Pass(re, im, work, work + n + kWorkGap, 1);
+    cur = 1;
+  } else {
+    Radix4Pass(re, im, bufRe[1], bufIm[1], 1, plan.stages[0]);
+    cur = LaterPasses(plan, bufRe, bufIm, 1);
+  }
+  if (cur == 1) {
+    std::memcpy(re, bufRe[1], static_cast<size_t>(n) * sizeof(double));
+    std::memcpy(im, bufIm[1], static_cast<size_t>(n) * sizeof(double));
+  }
+  return true;
+}
+
+int LaterPasses(const FftPlan& plan, double* const bufRe[2], double* const bufIm[2], int cur) {
+  int64_t s = 4;
+  for (const Radix8Stage& st : plan.eights) {
+    Radix8Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, st);
+    cur = 1 - cur;
+    s *= 8;
+  }
+  if (plan.stages.size() > 1) {
+    Radix4Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, plan.stages[1]);
     cur = 1 - cur;
     s *= 4;
   }
@@ -273,11 +398,7 @@ bool Forward(double* re, double* im, const FftPlan& plan) {
     Radix2Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s);
     cur = 1 - cur;
   }
-  if (cur == 1) {
-    std::memcpy(re, bufRe[1], static_cast<size_t>(n) * sizeof(double));
-    std::memcpy(im, bufIm[1], static_cast<size_t>(n) * sizeof(double));
-  }
-  return true;
+  return cur;
 }
 
 QV_FFT_CLONES
@@ -346,19 +467,10 @@ bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized
     // reads the samples in re.
     double* bufRe[2] = {work, im};
     double* bufIm[2] = {work + m + kWorkGap, im + m};
-    const int passes = static_cast<int>(plan->stages.size()) + (plan->lastRadix2 ? 1 : 0);
-    int cur = (passes - 1) % 2;
-    Radix4FirstPassInterleaved(re, bufRe[cur], bufIm[cur], plan->stages[0]);
-    int64_t s = 4;
-    for (size_t j = 1; j < plan->stages.size(); ++j) {
-      Radix4Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, plan->stages[j]);
-      cur = 1 - cur;
-      s *= 4;
-    }
-    if (plan->lastRadix2) {
-      Radix2Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s);
-      cur = 1 - cur;
-    }
+    const int passes = static_cast<int>(plan->stages.size() + plan->eights.size()) + (plan->lastRadix2 ? 1 : 0);
+    const int first = (passes - 1) % 2;
+    Radix4FirstPassInterleaved(re, bufRe[first], bufIm[first], plan->stages[0]);
+    LaterPasses(*plan, bufRe, bufIm, first);
     zr = bufRe[0];
     zi = bufIm[0];
   }
