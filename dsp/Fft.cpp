@@ -258,6 +258,24 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
   }
 }
 
+// The 4-point DFT of a[first], a[first + 2], a[first + 4], a[first + 6].
+[[gnu::always_inline]] inline void Dft4OfEveryOther(const double* ar, const double* ai, int first, double* yr,
+                                                    double* yi) {
+  const double* r = ar + first;
+  const double* i = ai + first;
+  const double t0r = r[0] + r[4], t0i = i[0] + i[4], t1r = r[0] - r[4], t1i = i[0] - i[4];
+  const double t2r = r[2] + r[6], t2i = i[2] + i[6];
+  const double t3r = i[2] - i[6], t3i = r[6] - r[2];  // -i (a2 - a6)
+  yr[0] = t0r + t2r;
+  yi[0] = t0i + t2i;
+  yr[1] = t1r + t3r;
+  yi[1] = t1i + t3i;
+  yr[2] = t0r - t2r;
+  yi[2] = t0i - t2i;
+  yr[3] = t1r - t3r;
+  yi[3] = t1i - t3i;
+}
+
 // One radix-8 Stockham stage from x to y (s >= 4): an 8-point DFT as two
 // 4-point DFTs of the even and odd inputs, then the twiddles.
 QV_FFT_CLONES
@@ -285,24 +303,8 @@ void Radix8Pass(const double* __restrict xr, const double* __restrict xi, double
       }
       // E = DFT4(a0, a2, a4, a6), O = DFT4(a1, a3, a5, a7).
       double er[4], ei[4], orr[4], oi[4];
-      {
-        const double t0r = ar[0] + ar[4], t0i = ai[0] + ai[4], t1r = ar[0] - ar[4], t1i = ai[0] - ai[4];
-        const double t2r = ar[2] + ar[6], t2i = ai[2] + ai[6];
-        const double t3r = ai[2] - ai[6], t3i = ar[6] - ar[2];
-        er[0] = t0r + t2r; ei[0] = t0i + t2i;
-        er[1] = t1r + t3r; ei[1] = t1i + t3i;
-        er[2] = t0r - t2r; ei[2] = t0i - t2i;
-        er[3] = t1r - t3r; ei[3] = t1i - t3i;
-      }
-      {
-        const double t0r = ar[1] + ar[5], t0i = ai[1] + ai[5], t1r = ar[1] - ar[5], t1i = ai[1] - ai[5];
-        const double t2r = ar[3] + ar[7], t2i = ai[3] + ai[7];
-        const double t3r = ai[3] - ai[7], t3i = ar[7] - ar[3];
-        orr[0] = t0r + t2r; oi[0] = t0i + t2i;
-        orr[1] = t1r + t3r; oi[1] = t1i + t3i;
-        orr[2] = t0r - t2r; oi[2] = t0i - t2i;
-        orr[3] = t1r - t3r; oi[3] = t1i - t3i;
-      }
+      Dft4OfEveryOther(ar, ai, 0, er, ei);
+      Dft4OfEveryOther(ar, ai, 1, orr, oi);
       // O_k times W8^k.
       const double o1r = r2 * (orr[1] + oi[1]), o1i = r2 * (oi[1] - orr[1]);
       const double o2r = oi[2], o2i = -orr[2];
