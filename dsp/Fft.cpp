@@ -427,18 +427,36 @@ void RealSplit(const double* __restrict zr, const double* __restrict zi, double*
   const double* __restrict sn = plan.realSin.data();
   const int64_t n = 2 * m;
   const double h = 0.5 * f;
+  // Bins k and m - k together: they read the same two points of Z, and
+  // cos(pi (m-k)/m) = -cos(pi k/m), sin(pi (m-k)/m) = sin(pi k/m).
+  const int64_t half = m / 2;
   QV_NO_ALIAS
-  for (int64_t k = 1; k < m; ++k) {
+  for (int64_t k = 1; k < half; ++k) {
+    const int64_t j = m - k;
     const double ar = zr[k], ai = zi[k];
-    const double br = zr[m - k], bi = zi[m - k];
+    const double br = zr[j], bi = zi[j];
     const double er = h * (ar + br), ei = h * (ai - bi);
     const double orr = h * (ai + bi), oi = -h * (ar - br);
-    const double xr = er + cs[k] * orr + sn[k] * oi;
-    const double xi = ei + cs[k] * oi - sn[k] * orr;
-    re[k] = xr;
-    im[k] = xi;
-    re[n - k] = xr;
-    im[n - k] = -xi;
+    const double co = cs[k] * orr, so = sn[k] * oi, ci = cs[k] * oi, sr = sn[k] * orr;
+    const double xkr = er + co + so, xki = ei + ci - sr;
+    const double xjr = er - co - so, xji = ci - sr - ei;
+    re[k] = xkr;
+    im[k] = xki;
+    re[n - k] = xkr;
+    im[n - k] = -xki;
+    re[j] = xjr;
+    im[j] = xji;
+    re[m + k] = xjr;
+    im[m + k] = -xji;
+  }
+  if (m >= 2) {
+    // The middle bin m/2 is its own partner (cos = 0, sin = 1).
+    const double ar = zr[half], ai = zi[half];
+    const double xr = f * ar, xi = -f * ai;
+    re[half] = xr;
+    im[half] = xi;
+    re[n - half] = xr;
+    im[n - half] = -xi;
   }
   re[0] = f * (zr[0] + zi[0]);
   im[0] = 0.0;
