@@ -30,6 +30,14 @@ struct DevEvents {
   }
 };
 
+// A simulator configuration changed by change(config).
+template <class Change>
+devsim::Config SimConfig(Change change) {
+  devsim::Config c;
+  change(c);
+  return c;
+}
+
 // The number of threads of this process.
 inline int ThreadCount() {
   int n = 0;

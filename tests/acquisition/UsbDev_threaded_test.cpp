@@ -121,22 +121,17 @@ TEST(UsbDev, EveryRefusalEndsFailedWithNothingMoreSent) {
     const char* name;
     devsim::Config config;
   };
-  auto with = [](auto change) {
-    devsim::Config c;
-    change(c);
-    return c;
-  };
   std::vector<Case> cases = {
-      {"wrong echo", with([](devsim::Config& c) { c.echo = devsim::Echo::Wrong; })},
-      {"echo at 0 of 96", with([](devsim::Config& c) { c.echo = devsim::Echo::At0Of96; })},
-      {"silent", with([](devsim::Config& c) { c.silence = devsim::Silence::Hello; })},
-      {"small wrong vendor", with([](devsim::Config& c) { c.small = true, c.vendor = "wrongmaker00"; })},
-      {"small wrong model", with([](devsim::Config& c) { c.small = true, c.model = "Ovi-0.2"; })},
-      {"descriptor of 36 bytes", with([](devsim::Config& c) { c.truncateIdentityTo = 36; })},
-      {"descriptor cut in a block", with([](devsim::Config& c) { c.truncateIdentityTo = 60; })},
-      {"silent after the challenge", with([](devsim::Config& c) { c.silence = devsim::Silence::Challenge; })},
-      {"silent after the confirmation", with([](devsim::Config& c) { c.silence = devsim::Silence::Confirmation; })},
-      {"silent after the acknowledgement", with([](devsim::Config& c) { c.silence = devsim::Silence::Acknowledge; })},
+      {"wrong echo", SimConfig([](devsim::Config& c) { c.echo = devsim::Echo::Wrong; })},
+      {"echo at 0 of 96", SimConfig([](devsim::Config& c) { c.echo = devsim::Echo::At0Of96; })},
+      {"silent", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Hello; })},
+      {"small wrong vendor", SimConfig([](devsim::Config& c) { c.small = true, c.vendor = "wrongmaker00"; })},
+      {"small wrong model", SimConfig([](devsim::Config& c) { c.small = true, c.model = "Ovi-0.2"; })},
+      {"descriptor of 36 bytes", SimConfig([](devsim::Config& c) { c.truncateIdentityTo = 36; })},
+      {"descriptor cut in a block", SimConfig([](devsim::Config& c) { c.truncateIdentityTo = 60; })},
+      {"silent after the challenge", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Challenge; })},
+      {"silent after the confirmation", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Confirmation; })},
+      {"silent after the acknowledgement", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Acknowledge; })},
   };
   // All cases at once, each on its own pseudo-terminal.
   const int threadsBefore = ThreadCount();
