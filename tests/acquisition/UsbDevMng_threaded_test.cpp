@@ -213,7 +213,7 @@ TEST(UsbDevMng, FailedHandshakesAreClosedOnTheUiThreadWithoutABox) {
   SimPort wrong(SimConfig([](devsim::Config& c) { c.echo = devsim::Echo::Wrong; })), silent(SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Hello; }));
   SimPort good;
   for (SimPort* p : {&wrong, &silent, &good}) f.detect->Add(p->pty.slave);
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = BaselineThreadCount();
   f.mng->OpenAllDevices();
   ASSERT_EQ(f.mng->DeviceCount(), 3u);
   ASSERT_TRUE(WaitFor([&] { return f.mng->PendingCloseCount() == 2; }, 8000));

@@ -134,7 +134,7 @@ TEST(UsbDev, EveryRefusalEndsFailedWithNothingMoreSent) {
       {"silent after the acknowledgement", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Acknowledge; })},
   };
   // All cases at once, each on its own pseudo-terminal.
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = BaselineThreadCount();
   {
     std::vector<std::unique_ptr<Rig>> rigs;
     for (Case& k : cases) {
