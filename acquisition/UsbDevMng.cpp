@@ -33,6 +33,7 @@ bool UsbDevMng::OpenDevice(int port) {
 }
 
 void UsbDevMng::OpenAllDevices() {
+  m_openAllCalled = true;
   int ports[kMaxStartupDevices];
   int count = kMaxStartupDevices;
   if (m_detect->EnumeratePorts(ports, &count) <= 0) return;

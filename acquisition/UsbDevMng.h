@@ -47,6 +47,7 @@ class UsbDevMng {
 
   // Opens every present device (at most ten); called once, last in start-up.
   void OpenAllDevices();
+  bool OpenAllDevicesCalled() const { return m_openAllCalled; }
   // An arrival (devchange::kArrival) or removal (kRemoveComplete) notice; any
   // other event, or a notice of another device type, is ignored. Returns 0.
   long OnDeviceChange(uint32_t event, const UsbDevBroadcast* broadcast);
@@ -92,6 +93,7 @@ class UsbDevMng {
   std::vector<std::unique_ptr<UsbDev>> m_devices;
   std::unique_ptr<UsbDevDetect> m_detect;
   std::vector<DevRemoveNoticeInfo> m_notices;
+  bool m_openAllCalled = false;
   std::mutex m_pendingLock;  // the two members below, from any thread
   std::vector<uint64_t> m_pending;
   std::function<void()> m_wake;

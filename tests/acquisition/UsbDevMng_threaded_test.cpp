@@ -79,7 +79,9 @@ TEST(UsbDevMng, StartUpOpensThePresentFamilyDevicesAndNamesThem) {
   f.detect->Add(stranger.pty.slave, "1a86", "7523");  // another vendor's adapter
   f.detect->Add(small.pty.slave, "0483", "5740");
   f.ports = {full.pty.number, small.pty.number};
+  EXPECT_FALSE(f.mng->OpenAllDevicesCalled());
   f.mng->OpenAllDevices();
+  EXPECT_TRUE(f.mng->OpenAllDevicesCalled());
   EXPECT_EQ(f.mng->DeviceCount(), 2u);  // listed from the moment the link opened
   ASSERT_TRUE(f.AllReady(2));
   std::vector<std::string> names;
