@@ -1,6 +1,62 @@
+// The quivarel program: builds QApplication, then the application object
+// with the instruments' classes; runs start-up and the message loop; tears
+// down in a fixed order (the application object before QApplication).
+
 #include <QApplication>
+#include <memory>
+
+#include "app/CVelmApp.h"
+#include "framework/QtMessageBoxHandler.h"
+#include "framework/TerminationSignals.h"
+#include "generator/CHsfChildFrame.h"
+#include "generator/CHsfsqView.h"
+#include "generator/HsfMngCenter.h"
+#include "recorder/CJlyView.h"
+#include "recorder/JlyMngCenter.h"
+#include "scope/CSbqBoxingView.h"
+#include "scope/CSbqChildFrm.h"
+#include "scope/CSbqDoc.h"
+#include "scope/CSbqFenxiView.h"
+#include "scope/CSbqLisaruView.h"
+#include "scope/CSbqView.h"
+
+namespace {
+
+InstrumentParts MakeInstrumentParts() {
+  InstrumentParts p;
+  p.hsfFrame = NewObject<CHsfChildFrame>;
+  p.hsfView = NewObject<CHsfsqView>;
+  p.sbqTabView = NewObject<CSbqView>;
+  p.jlyView = NewObject<CJlyView>;
+  p.sbqDoc = NewObject<CSbqDoc>;
+  p.sbqFrame = NewObject<CSbqChildFrm>;
+  p.sbqBoxingView = NewObject<CSbqBoxingView>;
+  p.sbqLisaruView = NewObject<CSbqLisaruView>;
+  p.sbqFenxiView = NewObject<CSbqFenxiView>;
+  p.newHsfCentre = NewObject<HsfMngCenter>;
+  p.deleteHsfCentre = [](HsfMngCenter* c) { delete c; };
+  p.hsfFindView = [](HsfMngCenter* c, CMultiDocTemplate* t) { return c->FindView(t); };
+  p.newJlyCentre = NewObject<JlyMngCenter>;
+  p.deleteJlyCentre = [](JlyMngCenter* c) { delete c; };
+  p.jlyFindView = [](JlyMngCenter* c, CMultiDocTemplate* t) { return c->FindView(t); };
+  return p;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
-  return 0;
+  InstallQtMessageBoxHandler();
+  InstallTerminationSignals();  // before the temporary folder exists
+  int rc = 1;
+  {
+    auto app = std::make_unique<CVelmApp>(MakeInstrumentParts());
+    if (app->InitInstance())
+      rc = app->Run();
+    else
+      app->ExitInstance();
+    app.reset();  // centres, temporary folder, USB devices, settings store
+  }
+  SetMessageBoxHandler(nullptr);
+  return rc;
 }

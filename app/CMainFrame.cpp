@@ -1,0 +1,38 @@
+#include "app/CMainFrame.h"
+
+#include <QCloseEvent>
+#include <QStatusBar>
+
+#include "app/CVelmApp.h"
+#include "resources/Resources.h"
+
+CMainFrame::CMainFrame() { setObjectName(QStringLiteral("mainFrame")); }
+
+bool CMainFrame::LoadFrame(int resourceId) {
+  if (!LoadMenuBar(resourceId)) return false;
+  m_nDefaultMenuId = resourceId;
+  if (!CreateToolBar(resourceId, QString::fromStdString(LoadResString(124)))) return false;
+  statusBar();
+  setWindowTitle(QString::fromStdString(LoadResString(res::IDS_APP_TITLE)));
+  resize(1024, 720);
+  return true;
+}
+
+void CMainFrame::SetAllPanesWanted() {
+  for (PaneShowState* s : {&m_hsfPropertyShow, &m_hsfFileShow, &m_jlyPropertyShow, &m_jlyFileShow}) s->wanted = true;
+}
+
+void CMainFrame::ShowGeneratorPanes() {}
+
+void CMainFrame::ShowRecorderPanes() {}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  CVelmApp* app = VelmApp();
+  if (app) {
+    app->m_bStarted = false;
+    app->CloseOscilloscopeFrame();
+    app->CloseAllDocuments();
+  }
+  e->accept();
+  CMDIFrameWnd::closeEvent(e);
+}

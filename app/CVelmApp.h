@@ -1,0 +1,85 @@
+#pragma once
+// The application object: owns the settings store, the control centres of
+// the generator and the recorder, the USB device manager and the temporary
+// folder; registers the seven document templates; starts up in fifteen
+// steps (InitInstance) and tears down in a fixed order (destructor).
+//
+// main() builds it after QApplication and destroys it before. The instrument
+// classes (views, frames, centres) live above this layer; main() hands their
+// factories in through InstrumentParts.
+
+#include <functional>
+
+#include "acquisition/UsbDevMng.h"
+#include "app/CRegKeyClass.h"
+#include "framework/DocTemplate.h"
+#include "framework/WinApp.h"
+#include "wavedata/TempFileMng.h"
+
+class CMainFrame;
+class CSbqMainFrm;
+class HsfMngCenter;
+class JlyMngCenter;
+
+struct InstrumentParts {
+  CMultiDocTemplate::FrameFactory hsfFrame;  // CHsfChildFrame
+  CMultiDocTemplate::ViewFactory hsfView;    // CHsfsqView
+  CMultiDocTemplate::ViewFactory sbqTabView; // CSbqView
+  CMultiDocTemplate::ViewFactory jlyView;    // CJlyView
+  CMultiDocTemplate::DocFactory sbqDoc;      // CSbqDoc
+  CMultiDocTemplate::FrameFactory sbqFrame;  // CSbqChildFrm
+  CMultiDocTemplate::ViewFactory sbqBoxingView, sbqLisaruView, sbqFenxiView;
+
+  std::function<HsfMngCenter*()> newHsfCentre;
+  std::function<void(HsfMngCenter*)> deleteHsfCentre;
+  std::function<bool(HsfMngCenter*, CMultiDocTemplate*)> hsfFindView;
+  std::function<JlyMngCenter*()> newJlyCentre;
+  std::function<void(JlyMngCenter*)> deleteJlyCentre;
+  std::function<bool(JlyMngCenter*, CMultiDocTemplate*)> jlyFindView;
+
+  // Closes the oscilloscope frame synchronously (it clears m_pSbqMainFrm).
+  std::function<void()> closeSbqFrame;
+};
+
+class CVelmApp : public CWinApp {
+ public:
+  explicit CVelmApp(InstrumentParts parts = {});
+  ~CVelmApp() override;
+
+  bool InitInstance() override;
+  int ExitInstance() override;
+
+  // Registers the eleven popup menus with the context-menu manager.
+  void PreLoadState();
+  // Creates the data root and its four sub-folders when missing.
+  bool CreateDefaultFolders();
+  // Closes the oscilloscope frame when one is open.
+  void CloseOscilloscopeFrame();
+
+  // Members in declaration order (destruction runs backwards).
+  int m_nAppLook = 217;
+  int m_bHiColorIcons = 0;
+  CMultiDocTemplate* m_pSbqTabTemplate = nullptr;
+  CMultiDocTemplate* m_pHsfTemplate = nullptr;
+  CMultiDocTemplate* m_pJlyTemplate = nullptr;
+  CMainFrame* m_pMainFrame = nullptr;
+  CSbqMainFrm* m_pSbqMainFrm = nullptr;
+  bool m_bSbqFrameReady = false;
+  CMultiDocTemplate* m_pSbqBoxingTemplate = nullptr;
+  CMultiDocTemplate* m_pSbqLisaruTemplate = nullptr;
+  CMultiDocTemplate* m_pSbqFenxiTemplate = nullptr;
+  CRegKeyClass m_regKey;
+  HsfMngCenter* m_pHsfMngCenter = nullptr;
+  JlyMngCenter* m_pJlyMngCenter = nullptr;
+  UsbDevMng m_usbDevMng;
+  bool m_bStarted = false;
+  TempFileMng m_tempFileMng;
+
+ private:
+  void AddTemplates();
+  void OnAppAbout();
+  InstrumentParts m_parts;
+};
+
+// The application object (null when none exists).
+CVelmApp* VelmApp();

@@ -1,0 +1,24 @@
+#pragma once
+// The data folders: the root (setting "appdirtory") and the instruments'
+// sub-folders below it. Every reader of these settings goes through here.
+
+#include <QString>
+
+class CRegKeyClass;
+
+// Joins a folder setting to the data root: a value written by the Windows
+// version ("\函数发生器", "/函数发生器": one leading separator and a single
+// name) is joined as a relative name; any other absolute path is taken as
+// it is; a relative value is joined to the root with '/'. Backslashes are
+// read as separators.
+QString JoinDataFolder(const QString& root, const QString& value);
+
+// The data root; false (folder unchanged) when the setting cannot be read.
+bool ReadDataRoot(const CRegKeyClass& key, QString& folder);
+// A sub-folder setting joined to the root; false (folder unchanged) when
+// either setting cannot be read.
+bool ReadDataFolder(const CRegKeyClass& key, const QString& settingName, QString& folder);
+
+// Creates the data root (one level) and the four sub-folders when missing.
+// All five are attempted; false when a missing one could not be created.
+bool CreateDefaultFolders(const CRegKeyClass& key);

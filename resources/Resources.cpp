@@ -1,0 +1,135 @@
+#include "resources/Resources.h"
+
+#include <map>
+
+namespace {
+
+using Item = MenuItemDef;
+
+Item Cmd(int id, const char* text) { return Item{id, text, {}}; }
+Item Sep() { return Item{}; }
+Item Sub(const char* text, std::vector<Item> items) { return Item{0, text, std::move(items)}; }
+
+const std::map<int, std::string>& Strings() {
+  static const std::map<int, std::string> table = {
+      {100, "OLE 初始化失败。请确保 OLE 库是正确的版本。"},
+      {111, "跟踪和选择"},
+      {124, "标准工具"},
+      {130, "\n函数发生器\n函数发生器\n\n\nhsf.Document\nhsf.Document"},
+      {132, "&Windows..."},
+      {133, "\n示波器\n示波器\n\n\nsbq.Document\nsbq.Document"},
+      {306, "Edit"},
+      {380, "\n记录仪\n记录仪\n\n\njly.Document\njly.Document"},
+      {431, "缩放/移动"},
+      {57344, "Quivarel"},
+  };
+  return table;
+}
+
+const std::map<int, std::string>& CommandTexts() {
+  static const std::map<int, std::string> table = {
+      {215, "蓝色月光"},        {216, "黑耀石"},         {217, "银色"},         {218, "流体"},
+      {32783, "&Toolbars and Docking Windows"},         {32858, "区域放大"},   {32860, "水平放大"},
+      {32865, "水平缩小"},      {32867, "竖直放大"},     {32870, "竖直缩小"},   {32871, "左移"},
+      {32872, "右移"},          {32882, "上移"},         {32883, "下移"},       {32899, "鼠标跟踪"},
+      {32900, "区域选择"},      {32911, "打开文件"},     {32934, "删除文件"},   {32986, "删除文件"},
+      {32995, "拖动"},          {33001, "保存图片"},     {33014, "缩放/移动"},  {33017, "跟踪/选择"},
+      {33044, "使用说明书"},    {57664, "关于 Quivarel"}, {57665, "退出(&X)"},  {59393, "状态栏(&S)"},
+  };
+  return table;
+}
+
+std::vector<Item> PlotModeItems() {
+  return {Cmd(32995, "拖动"), Cmd(32899, "鼠标跟踪"), Cmd(32900, "区域选择"), Sep(),
+          Sub("缩放", {Cmd(32858, "区域放大"), Cmd(32860, "水平放大"), Cmd(32865, "水平缩小"),
+                       Cmd(32867, "竖直放大"), Cmd(32870, "竖直缩小")}),
+          Sub("移动", {Cmd(32871, "左移"), Cmd(32872, "右移"), Cmd(32882, "上移"), Cmd(32883, "下移")})};
+}
+
+Item HelpMenu() { return Sub("帮助(&H)", {Cmd(57664, "关于 Quivarel(&A)..."), Cmd(33044, "使用说明书")}); }
+
+Item ViewMenuBase() {
+  return Sub("视图(&V)", {Cmd(32783, "&Toolbars and Docking Windows"), Cmd(59393, "状态栏(&S)")});
+}
+
+Item LooksMenu() { return Sub("皮肤", {Cmd(215, "蓝色月光"), Cmd(216, "黑耀石"), Cmd(217, "银色"), Cmd(218, "流体")}); }
+
+// The menu of an instrument's document: its two pane toggles in View.
+MenuDef InstrumentMenu(int id, Item propertyPane, Item filePane) {
+  Item view = ViewMenuBase();
+  view.items.push_back(Sep());
+  view.items.push_back(std::move(propertyPane));
+  view.items.push_back(std::move(filePane));
+  view.items.push_back(Cmd(33014, "缩放/移动"));
+  view.items.push_back(Cmd(33017, "跟踪/选择"));
+  return {id, "", {Sub("文件(&F)", {Cmd(33001, "保存图片"), Sep(), Cmd(57665, "退出(&X)")}), view,
+                   Sub("工具(&T)", PlotModeItems()), LooksMenu(), HelpMenu()}};
+}
+
+const std::map<int, MenuDef>& Menus() {
+  static const std::map<int, MenuDef> table = [] {
+    std::map<int, MenuDef> m;
+    m[128] = {128, "", {Sub("文件(&F)", {Cmd(57665, "退出(&X)")}), ViewMenuBase(), LooksMenu(), HelpMenu()}};
+    // The instruments' menus; their views and the main frame add the handlers.
+    m[130] = InstrumentMenu(130, Cmd(32993, "属性设置"), Cmd(32994, "数据生成"));
+    m[380] = InstrumentMenu(380, Cmd(33003, "属性设置"), Cmd(33004, "波形处理"));
+    for (const MenuDef& p : PopupMenuResources()) m[p.id] = p;
+    return m;
+  }();
+  return table;
+}
+
+const std::map<int, ToolBarDef>& ToolBars() {
+  static const std::map<int, ToolBarDef> table = {
+      {128, {128, {33001, 57664}}},
+      {423, {423, {32858, 32860, 32865, 32867, 32870, 0, 32871, 32872, 32882, 32883}}},
+      {435, {435, {32995, 32899, 32900}}},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::string LoadResString(int id) {
+  auto it = Strings().find(id);
+  return it == Strings().end() ? std::string() : it->second;
+}
+
+const MenuDef* FindMenuResource(int id) {
+  auto it = Menus().find(id);
+  return it == Menus().end() ? nullptr : &it->second;
+}
+
+// The popup menus by id. Their top item is the menu's internal name; the
+// items of the oscilloscope's menus are added by the oscilloscope's own code.
+const std::vector<MenuDef>& PopupMenuResources() {
+  static const std::vector<MenuDef> table = {
+      {119, "Edit", {}},
+      {345, "示波器弹出菜单", PlotModeItems()},
+      {346, "函数发生器弹出菜单", [] {
+         std::vector<Item> v = PlotModeItems();
+         v.push_back(Sep());
+         v.push_back(Cmd(33001, "保存图片"));
+         return v;
+       }()},
+      {492, "记录仪弹出菜单", PlotModeItems()},
+      {464, "示波器文件弹出菜单", {}},
+      {489, "示波器文件多选择文件菜单", {}},
+      {443, "函数发生器文件菜单", {Cmd(32911, "打开文件"), Cmd(32934, "删除文件")}},
+      {488, "函数发生器多选择文件菜单", {Cmd(32934, "删除选中文件")}},
+      {490, "记录仪文件弹出菜单", {}},
+      {491, "记录仪文件多选择文件菜单", {}},
+      {487, "函数发生器滤波器文件菜单", {Cmd(32986, "删除文件")}},
+  };
+  return table;
+}
+
+const ToolBarDef* FindToolBarResource(int id) {
+  auto it = ToolBars().find(id);
+  return it == ToolBars().end() ? nullptr : &it->second;
+}
+
+std::string CommandText(int id) {
+  auto it = CommandTexts().find(id);
+  return it == CommandTexts().end() ? std::string() : it->second;
+}
