@@ -10,29 +10,19 @@
 #include <iterator>
 #include <sstream>
 
+#include "ScipyPython.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
-std::string Python() {
-  static const std::string py = [] {
-    for (const char* p : {"python3", "/usr/bin/python3"})
-      if (testenv::runCommand(std::string(p) + " -c 'import numpy, scipy' >/dev/null 2>&1") == 0) return std::string(p);
-    return std::string();
-  }();
-  return py;
-}
-
-std::string Script() { return testenv::sourceDir() + "/tests/dsp/fdd_oracle.py"; }
-
 // The folder with the scipy fixtures; "" without python.
 const std::string& FixtureDir() {
   static const std::string dir = [] {
-    if (Python().empty()) return std::string();
+    if (scipypython::Python().empty()) return std::string();
     const std::string d = testenv::makeTempDir("fdd");
     std::string out;
-    const int rc = testenv::runCommand(Python() + " '" + Script() + "' make '" + d + "' 2>&1", &out);
+    const int rc = scipypython::RunScript("fdd_oracle.py", "make '" + d + "'", &out);
     if (rc != 0) {
       ADD_FAILURE() << "fdd_oracle.py failed: " << out;
       return std::string();
@@ -344,10 +334,7 @@ TEST(CBasicFilter, ExportedTextCompilesAndDescribesTheFilter) {
         EXPECT_NEAR(v, w, 1e-15 + 1e-15 * std::abs(w));
       }
     } else {
-      EXPECT_EQ(testenv::runCommand(Python() + " '" + Script() + "' freqz '" + fdd + "' '" + dir + "/" + name +
-                                        ".txt' 2>&1",
-                                    &out),
-                0)
+      EXPECT_EQ(scipypython::RunScript("fdd_oracle.py", "freqz '" + fdd + "' '" + dir + "/" + name + ".txt'", &out), 0)
           << out;
     }
     // The scaled integer form compiles too.
