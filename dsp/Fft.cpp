@@ -13,12 +13,12 @@
 // bit reversal. Every stage walks split arrays with unit stride, so the inner
 // loops vectorise. Twiddles are computed once per length in long double.
 
-// On x86-64 with GCC the hot loops are also built for AVX2 with FMA and chosen
+// On x86-64 with GCC the hot loops are also built for AVX2 and chosen
 // at run time, so one portable binary uses the wider vectors where the CPU
 // has them.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(__SANITIZE_THREAD__)
-#define QV_FFT_CLONES __attribute__((target_clones("arch=haswell", "default")))
+#define QV_FFT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QV_FFT_CLONES
 #endif
@@ -39,11 +39,21 @@ struct Radix4Stage {
   std::vector<double> c1, s1, c2, s2, c3, s3;
 };
 
+struct Radix8Stage {
+  int64_t eighth = 0;  // m: the sub-transform is 8m points
+  // W^kp for k = 1..7, p < m, W = e^(-i2pi/8m).
+  std::vector<double> c[7], s[7];
+};
+
+// Passes in order: stages[0] (radix 4, when n >= 4), the radix-8 stages, then
+// stages[1] (a radix-4 stage, when present) and a radix-2 stage for the bits
+// that remain.
 struct FftPlan {
   int log2n = 0;
   int64_t n = 0;
-  std::vector<Radix4Stage> stages;  // largest block first, down to q = 1
-  bool lastRadix2 = false;          // a final radix-2 stage (odd logarithm)
+  std::vector<Radix4Stage> stages;
+  std::vector<Radix8Stage> eights;
+  bool lastRadix2 = false;
   // Split step of a real transform of 2n points: e^(-i pi k / n), k < n.
   std::vector<double> realCos, realSin;
 };
@@ -57,27 +67,50 @@ std::unique_ptr<FftPlan> BuildPlan(int log2n) {
   plan->n = n;
   const long double pi = PiL();
 
+  auto radix4 = [&](int64_t block) {
+    Radix4Stage st;
+    const int64_t q = block / 4;
+    st.quarter = q;
+    for (auto* v : {&st.c1, &st.s1, &st.c2, &st.s2, &st.c3, &st.s3}) v->resize(static_cast<size_t>(q));
+    for (int64_t j = 0; j < q; ++j) {
+      const long double a = 2.0L * pi * static_cast<long double>(j) / static_cast<long double>(block);
+      st.c1[j] = static_cast<double>(std::cos(a));
+      st.s1[j] = static_cast<double>(std::sin(a));
+      st.c2[j] = static_cast<double>(std::cos(2.0L * a));
+      st.s2[j] = static_cast<double>(std::sin(2.0L * a));
+      st.c3[j] = static_cast<double>(std::cos(3.0L * a));
+      st.s3[j] = static_cast<double>(std::sin(3.0L * a));
+    }
+    plan->stages.push_back(std::move(st));
+  };
   int remaining = log2n;
   int64_t block = n;
-  while (remaining >= 2) {
-    const int64_t q = block / 4;
-    {
-      Radix4Stage st;
-      st.quarter = q;
-      for (auto* v : {&st.c1, &st.s1, &st.c2, &st.s2, &st.c3, &st.s3}) v->resize(static_cast<size_t>(q));
-      for (int64_t j = 0; j < q; ++j) {
-        const long double a = 2.0L * pi * static_cast<long double>(j) / static_cast<long double>(block);
-        st.c1[j] = static_cast<double>(std::cos(a));
-        st.s1[j] = static_cast<double>(std::sin(a));
-        st.c2[j] = static_cast<double>(std::cos(2.0L * a));
-        st.s2[j] = static_cast<double>(std::sin(2.0L * a));
-        st.c3[j] = static_cast<double>(std::cos(3.0L * a));
-        st.s3[j] = static_cast<double>(std::sin(3.0L * a));
-      }
-      plan->stages.push_back(std::move(st));
-    }
+  if (remaining >= 2) {
+    radix4(block);
     remaining -= 2;
     block /= 4;
+    while (remaining >= 3) {
+      Radix8Stage st;
+      const int64_t m = block / 8;
+      st.eighth = m;
+      for (int k = 0; k < 7; ++k) {
+        st.c[k].resize(static_cast<size_t>(m));
+        st.s[k].resize(static_cast<size_t>(m));
+        for (int64_t p = 0; p < m; ++p) {
+          const long double a =
+              2.0L * pi * static_cast<long double>((k + 1) * p) / static_cast<long double>(block);
+          st.c[k][p] = static_cast<double>(std::cos(a));
+          st.s[k][p] = static_cast<double>(std::sin(a));
+        }
+      }
+      plan->eights.push_back(std::move(st));
+      remaining -= 3;
+      block /= 8;
+    }
+    if (remaining == 2) {
+      radix4(block);
+      remaining = 0;
+    }
   }
   plan->lastRadix2 = (remaining == 1);
 
@@ -154,12 +187,13 @@ void Radix4FirstPassInterleaved(const double* x, double* yr, double* yi, const R
   FirstPassBody<2>(x, x + 1, yr, yi, st);
 }
 
-// One radix-4 Stockham stage from x to y: sub-transforms of n = 4q points,
-// s of them interleaved (s = 4^stage). The output is in natural order after
-// the last stage, so no bit reversal is needed.
-QV_FFT_CLONES
-void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
-                double* __restrict yi, int64_t s, const Radix4Stage& st) {
+// A later stage (s = 4^stage > 1); a fixed S > 0 lets the compiler unroll the
+// short inner loops of the early stages.
+template <int64_t S>
+[[gnu::always_inline]] inline void GeneralPassBody(const double* __restrict xr, const double* __restrict xi,
+                                                   double* __restrict yr, double* __restrict yi, int64_t s,
+                                                   const Radix4Stage& st) {
+  const int64_t span = S > 0 ? S : s;
   const int64_t m = st.quarter;
   const double* __restrict c1 = st.c1.data();
   const double* __restrict s1 = st.s1.data();
@@ -167,30 +201,26 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
   const double* __restrict s2 = st.s2.data();
   const double* __restrict c3 = st.c3.data();
   const double* __restrict s3 = st.s3.data();
-  if (s == 1) {
-    FirstPassBody<1>(xr, xi, yr, yi, st);
-    return;
-  }
   for (int64_t p = 0; p < m; ++p) {
     const double w1r = c1[p], w1i = s1[p], w2r = c2[p], w2i = s2[p], w3r = c3[p], w3i = s3[p];
-    const double* __restrict ar = xr + s * p;
-    const double* __restrict ai = xi + s * p;
-    const double* __restrict br = ar + s * m;
-    const double* __restrict bi = ai + s * m;
-    const double* __restrict cr = br + s * m;
-    const double* __restrict ci = bi + s * m;
-    const double* __restrict dr = cr + s * m;
-    const double* __restrict di = ci + s * m;
-    double* __restrict y0r = yr + 4 * s * p;
-    double* __restrict y0i = yi + 4 * s * p;
-    double* __restrict y1r = y0r + s;
-    double* __restrict y1i = y0i + s;
-    double* __restrict y2r = y1r + s;
-    double* __restrict y2i = y1i + s;
-    double* __restrict y3r = y2r + s;
-    double* __restrict y3i = y2i + s;
+    const double* __restrict ar = xr + span * p;
+    const double* __restrict ai = xi + span * p;
+    const double* __restrict br = ar + span * m;
+    const double* __restrict bi = ai + span * m;
+    const double* __restrict cr = br + span * m;
+    const double* __restrict ci = bi + span * m;
+    const double* __restrict dr = cr + span * m;
+    const double* __restrict di = ci + span * m;
+    double* __restrict y0r = yr + 4 * span * p;
+    double* __restrict y0i = yi + 4 * span * p;
+    double* __restrict y1r = y0r + span;
+    double* __restrict y1i = y0i + span;
+    double* __restrict y2r = y1r + span;
+    double* __restrict y2i = y1i + span;
+    double* __restrict y3r = y2r + span;
+    double* __restrict y3i = y2i + span;
     QV_NO_ALIAS
-    for (int64_t q = 0; q < s; ++q) {
+    for (int64_t q = 0; q < span; ++q) {
       const double t0r = ar[q] + cr[q], t0i = ai[q] + ci[q], t1r = ar[q] - cr[q], t1i = ai[q] - ci[q];
       const double t2r = br[q] + dr[q], t2i = bi[q] + di[q];
       const double t3r = bi[q] - di[q], t3i = dr[q] - br[q];
@@ -209,6 +239,99 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
   }
 }
 
+// One radix-4 Stockham stage from x to y: sub-transforms of n = 4q points,
+// s of them interleaved (s = 4^stage). The output is in natural order after
+// the last stage, so no bit reversal is needed.
+QV_FFT_CLONES
+void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                double* __restrict yi, int64_t s, const Radix4Stage& st) {
+  if (s == 1) {
+    FirstPassBody<1>(xr, xi, yr, yi, st);
+    return;
+  }
+  if (s == 4) {
+    GeneralPassBody<4>(xr, xi, yr, yi, 4, st);
+  } else if (s == 16) {
+    GeneralPassBody<16>(xr, xi, yr, yi, 16, st);
+  } else {
+    GeneralPassBody<0>(xr, xi, yr, yi, s, st);
+  }
+}
+
+// The 4-point DFT of a[first], a[first + 2], a[first + 4], a[first + 6].
+[[gnu::always_inline]] inline void Dft4OfEveryOther(const double* ar, const double* ai, int first, double* yr,
+                                                    double* yi) {
+  const double* r = ar + first;
+  const double* i = ai + first;
+  const double t0r = r[0] + r[4], t0i = i[0] + i[4], t1r = r[0] - r[4], t1i = i[0] - i[4];
+  const double t2r = r[2] + r[6], t2i = i[2] + i[6];
+  const double t3r = i[2] - i[6], t3i = r[6] - r[2];  // -i (a2 - a6)
+  yr[0] = t0r + t2r;
+  yi[0] = t0i + t2i;
+  yr[1] = t1r + t3r;
+  yi[1] = t1i + t3i;
+  yr[2] = t0r - t2r;
+  yi[2] = t0i - t2i;
+  yr[3] = t1r - t3r;
+  yi[3] = t1i - t3i;
+}
+
+// One radix-8 Stockham stage from x to y (s >= 4): an 8-point DFT as two
+// 4-point DFTs of the even and odd inputs, then the twiddles.
+QV_FFT_CLONES
+void Radix8Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                double* __restrict yi, int64_t s, const Radix8Stage& st) {
+  const int64_t m = st.eighth;
+  const double r2 = 0.70710678118654752440;
+  for (int64_t p = 0; p < m; ++p) {
+    double wr[8], wi[8];
+    for (int k = 1; k < 8; ++k) {
+      wr[k] = st.c[k - 1][p];
+      wi[k] = st.s[k - 1][p];
+    }
+    const double* __restrict a0r = xr + s * p;
+    const double* __restrict a0i = xi + s * p;
+    const int64_t sm = s * m;
+    double* __restrict y0r = yr + 8 * s * p;
+    double* __restrict y0i = yi + 8 * s * p;
+    QV_NO_ALIAS
+    for (int64_t q = 0; q < s; ++q) {
+      double ar[8], ai[8];
+      for (int j = 0; j < 8; ++j) {
+        ar[j] = a0r[q + j * sm];
+        ai[j] = a0i[q + j * sm];
+      }
+      // E = DFT4(a0, a2, a4, a6), O = DFT4(a1, a3, a5, a7).
+      double er[4], ei[4], orr[4], oi[4];
+      Dft4OfEveryOther(ar, ai, 0, er, ei);
+      Dft4OfEveryOther(ar, ai, 1, orr, oi);
+      // O_k times W8^k.
+      const double o1r = r2 * (orr[1] + oi[1]), o1i = r2 * (oi[1] - orr[1]);
+      const double o2r = oi[2], o2i = -orr[2];
+      const double o3r = r2 * (oi[3] - orr[3]), o3i = -r2 * (orr[3] + oi[3]);
+      double xr8[8], xi8[8];
+      xr8[0] = er[0] + orr[0]; xi8[0] = ei[0] + oi[0];
+      xr8[4] = er[0] - orr[0]; xi8[4] = ei[0] - oi[0];
+      xr8[1] = er[1] + o1r; xi8[1] = ei[1] + o1i;
+      xr8[5] = er[1] - o1r; xi8[5] = ei[1] - o1i;
+      xr8[2] = er[2] + o2r; xi8[2] = ei[2] + o2i;
+      xr8[6] = er[2] - o2r; xi8[6] = ei[2] - o2i;
+      xr8[3] = er[3] + o3r; xi8[3] = ei[3] + o3i;
+      xr8[7] = er[3] - o3r; xi8[7] = ei[3] - o3i;
+      y0r[q] = xr8[0];
+      y0i[q] = xi8[0];
+      for (int k = 1; k < 8; ++k) {
+        y0r[q + k * s] = xr8[k] * wr[k] + xi8[k] * wi[k];
+        y0i[q + k * s] = xi8[k] * wr[k] - xr8[k] * wi[k];
+      }
+    }
+  }
+}
+
+// The passes after the first, from buffer cur; returns the buffer that holds
+// the result.
+int LaterPasses(const FftPlan& plan, double* const bufRe[2], double* const bufIm[2], int cur);
+
 // The last stage of an odd logarithm: s = n/2 radix-2 butterflies.
 QV_FFT_CLONES
 void Radix2Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
@@ -223,23 +346,53 @@ void Radix2Pass(const double* __restrict xr, const double* __restrict xi, double
 }
 
 // Work arrays of the calling thread, grown once to the largest length used.
+// The imaginary part starts a little past the real part's end, so that the
+// two streams of one element do not fall on the same cache sets.
 thread_local std::vector<double> t_work;
+constexpr int64_t kWorkGap = 40;
+
+// The work array for n points: real part at [0, n), imaginary at [n + gap, ...).
+double* WorkFor(int64_t n) {
+  try {
+    if (static_cast<int64_t>(t_work.size()) < 2 * n + kWorkGap) t_work.resize(static_cast<size_t>(2 * n + kWorkGap));
+  } catch (...) {
+    return nullptr;
+  }
+  return t_work.data();
+}
 
 // Forward transform, unscaled, of the plan's length; false without work memory.
 bool Forward(double* re, double* im, const FftPlan& plan) {
   const int64_t n = plan.n;
   if (n == 1) return true;
-  try {
-    if (static_cast<int64_t>(t_work.size()) < 2 * n) t_work.resize(static_cast<size_t>(2 * n));
-  } catch (...) {
-    return false;
-  }
-  double* bufRe[2] = {re, t_work.data()};
-  double* bufIm[2] = {im, t_work.data() + n};
+  double* work = WorkFor(n);
+  if (!work) return false;
+  double* bufRe[2] = {re, work};
+  double* bufIm[2] = {im, work + n + kWorkGap};
   int cur = 0;
-  int64_t s = 1;
-  for (const Radix4Stage& st : plan.stages) {
-    Radix4Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, st);
+  if (plan.stages.empty()) {
+    Radix2Pass(re, im, work, work + n + kWorkGap, 1);
+    cur = 1;
+  } else {
+    Radix4Pass(re, im, bufRe[1], bufIm[1], 1, plan.stages[0]);
+    cur = LaterPasses(plan, bufRe, bufIm, 1);
+  }
+  if (cur == 1) {
+    std::memcpy(re, bufRe[1], static_cast<size_t>(n) * sizeof(double));
+    std::memcpy(im, bufIm[1], static_cast<size_t>(n) * sizeof(double));
+  }
+  return true;
+}
+
+int LaterPasses(const FftPlan& plan, double* const bufRe[2], double* const bufIm[2], int cur) {
+  int64_t s = 4;
+  for (const Radix8Stage& st : plan.eights) {
+    Radix8Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, st);
+    cur = 1 - cur;
+    s *= 8;
+  }
+  if (plan.stages.size() > 1) {
+    Radix4Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, plan.stages[1]);
     cur = 1 - cur;
     s *= 4;
   }
@@ -247,11 +400,7 @@ bool Forward(double* re, double* im, const FftPlan& plan) {
     Radix2Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s);
     cur = 1 - cur;
   }
-  if (cur == 1) {
-    std::memcpy(re, bufRe[1], static_cast<size_t>(n) * sizeof(double));
-    std::memcpy(im, bufIm[1], static_cast<size_t>(n) * sizeof(double));
-  }
-  return true;
+  return cur;
 }
 
 QV_FFT_CLONES
@@ -278,18 +427,36 @@ void RealSplit(const double* __restrict zr, const double* __restrict zi, double*
   const double* __restrict sn = plan.realSin.data();
   const int64_t n = 2 * m;
   const double h = 0.5 * f;
+  // Bins k and m - k together: they read the same two points of Z, and
+  // cos(pi (m-k)/m) = -cos(pi k/m), sin(pi (m-k)/m) = sin(pi k/m).
+  const int64_t half = m / 2;
   QV_NO_ALIAS
-  for (int64_t k = 1; k < m; ++k) {
+  for (int64_t k = 1; k < half; ++k) {
+    const int64_t j = m - k;
     const double ar = zr[k], ai = zi[k];
-    const double br = zr[m - k], bi = zi[m - k];
+    const double br = zr[j], bi = zi[j];
     const double er = h * (ar + br), ei = h * (ai - bi);
     const double orr = h * (ai + bi), oi = -h * (ar - br);
-    const double xr = er + cs[k] * orr + sn[k] * oi;
-    const double xi = ei + cs[k] * oi - sn[k] * orr;
-    re[k] = xr;
-    im[k] = xi;
-    re[n - k] = xr;
-    im[n - k] = -xi;
+    const double co = cs[k] * orr, so = sn[k] * oi, ci = cs[k] * oi, sr = sn[k] * orr;
+    const double xkr = er + co + so, xki = ei + ci - sr;
+    const double xjr = er - co - so, xji = ci - sr - ei;
+    re[k] = xkr;
+    im[k] = xki;
+    re[n - k] = xkr;
+    im[n - k] = -xki;
+    re[j] = xjr;
+    im[j] = xji;
+    re[m + k] = xjr;
+    im[m + k] = -xji;
+  }
+  if (m >= 2) {
+    // The middle bin m/2 is its own partner (cos = 0, sin = 1).
+    const double ar = zr[half], ai = zi[half];
+    const double xr = f * ar, xi = -f * ai;
+    re[half] = xr;
+    im[half] = xi;
+    re[n - half] = xr;
+    im[n - half] = -xi;
   }
   re[0] = f * (zr[0] + zi[0]);
   im[0] = 0.0;
@@ -313,29 +480,17 @@ bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized
     }
     if (!Forward(smallRe, smallIm, *plan)) return false;
   } else {
-    try {
-      if (static_cast<int64_t>(t_work.size()) < 2 * m) t_work.resize(static_cast<size_t>(2 * m));
-    } catch (...) {
-      return false;
-    }
+    double* work = WorkFor(m);
+    if (!work) return false;
     // The passes alternate between the work array and im (free until the
     // split), arranged so that the last one ends in the work array; the first
     // reads the samples in re.
-    double* bufRe[2] = {t_work.data(), im};
-    double* bufIm[2] = {t_work.data() + m, im + m};
-    const int passes = static_cast<int>(plan->stages.size()) + (plan->lastRadix2 ? 1 : 0);
-    int cur = (passes - 1) % 2;
-    Radix4FirstPassInterleaved(re, bufRe[cur], bufIm[cur], plan->stages[0]);
-    int64_t s = 4;
-    for (size_t j = 1; j < plan->stages.size(); ++j) {
-      Radix4Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, plan->stages[j]);
-      cur = 1 - cur;
-      s *= 4;
-    }
-    if (plan->lastRadix2) {
-      Radix2Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s);
-      cur = 1 - cur;
-    }
+    double* bufRe[2] = {work, im};
+    double* bufIm[2] = {work + m + kWorkGap, im + m};
+    const int passes = static_cast<int>(plan->stages.size() + plan->eights.size()) + (plan->lastRadix2 ? 1 : 0);
+    const int first = (passes - 1) % 2;
+    Radix4FirstPassInterleaved(re, bufRe[first], bufIm[first], plan->stages[0]);
+    LaterPasses(*plan, bufRe, bufIm, first);
     zr = bufRe[0];
     zi = bufIm[0];
   }
