@@ -149,6 +149,38 @@ void AppendValues(std::string& text, const double* v, int64_t n, int width, int 
   text += "\r\n              };";
 }
 
+// The causal FIR sum of FirConvolve, eight outputs at a time: each output
+// still adds its products in ascending tap order, so the results are the same
+// to the bit; the independent sums keep the arithmetic units busy.
+void FirApplyBlocked(const double* h, int64_t taps, int32_t* samples, int64_t count) {
+  thread_local std::vector<double> work;
+  if (work.size() < static_cast<size_t>(count)) work.resize(static_cast<size_t>(count));
+  double* x = work.data();
+  for (int64_t i = 0; i < count; ++i) x[i] = samples[i];
+  const int64_t head = std::min(count, taps - 1);
+  for (int64_t i = 0; i < head; ++i) {
+    double y = 0.0;
+    for (int64_t j = 0; j <= i; ++j) y += h[j] * x[i - j];
+    samples[i] = SaturateToInt32(y);
+  }
+  int64_t i = head;
+  for (; i + 8 <= count; i += 8) {
+    double y[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const double* xi = x + i;
+    for (int64_t j = 0; j < taps; ++j) {
+      const double hj = h[j];
+      const double* v = xi - j;
+      for (int k = 0; k < 8; ++k) y[k] += hj * v[k];
+    }
+    for (int k = 0; k < 8; ++k) samples[i + k] = SaturateToInt32(y[k]);
+  }
+  for (; i < count; ++i) {
+    double y = 0.0;
+    for (int64_t j = 0; j < taps; ++j) y += h[j] * x[i - j];
+    samples[i] = SaturateToInt32(y);
+  }
+}
+
 const char* const kTextHead =
     "/*--------------------------------说明-----------------------------------\r\n"
     "   H(z)的给出形式为：\r\n";
@@ -304,7 +336,7 @@ void CFirFilter::Apply(int32_t* samples, int64_t count) const {
     std::fill(samples, samples + count, 0);
     return;
   }
-  FirConvolve(static_cast<int64_t>(m_h.size()), m_h.data(), samples, count);
+  FirApplyBlocked(m_h.data(), static_cast<int64_t>(m_h.size()), samples, count);
 }
 
 std::string CFirFilter::FormatText(int width, int precision, char letter, int multiplier) const {
