@@ -189,6 +189,13 @@ const char* const kTextHead =
 
 // ---------------------------------------------------------------------------
 
+bool FddMemorySource::Read(void* dst, size_t n) {
+  if (n > m_size - m_pos) return false;
+  if (n > 0) std::memcpy(dst, m_data + m_pos, n);
+  m_pos += n;
+  return true;
+}
+
 std::string FilterNameFromPath(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -69,6 +69,20 @@ class FddByteSource {
   virtual bool Read(void* dst, size_t n) = 0;
 };
 
+// The bytes of a filter file held in memory (not owned).
+class FddMemorySource final : public FddByteSource {
+ public:
+  FddMemorySource(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+  int64_t Size() const override { return static_cast<int64_t>(m_size); }
+  bool Read(void* dst, size_t n) override;
+  size_t BytesRead() const { return m_pos; }
+
+ private:
+  const uint8_t* m_data;
+  size_t m_size;
+  size_t m_pos = 0;
+};
+
 class CBasicFilter {
  public:
   CBasicFilter() = default;

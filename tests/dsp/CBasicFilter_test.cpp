@@ -50,25 +50,20 @@ std::vector<T> ReadArray(const std::string& path) {
   return v;
 }
 
-// An in-memory file that counts what is read from it.
+// An in-memory file whose size may claim more than it holds.
 class MemorySource final : public FddByteSource {
  public:
   explicit MemorySource(std::vector<uint8_t> bytes, int64_t claimedSize = -1)
-      : m_bytes(std::move(bytes)), m_size(claimedSize < 0 ? static_cast<int64_t>(m_bytes.size()) : claimedSize) {}
+      : m_bytes(std::move(bytes)), m_inner(m_bytes.data(), m_bytes.size()),
+        m_size(claimedSize < 0 ? static_cast<int64_t>(m_bytes.size()) : claimedSize) {}
   int64_t Size() const override { return m_size; }
-  bool Read(void* dst, size_t n) override {
-    if (m_pos + n > m_bytes.size()) return false;
-    std::memcpy(dst, m_bytes.data() + m_pos, n);
-    m_pos += n;
-    bytesRead += n;
-    return true;
-  }
-  size_t bytesRead = 0;
+  bool Read(void* dst, size_t n) override { return m_inner.Read(dst, n); }
+  size_t BytesRead() const { return m_inner.BytesRead(); }
 
  private:
   std::vector<uint8_t> m_bytes;
+  FddMemorySource m_inner;
   int64_t m_size;
-  size_t m_pos = 0;
 };
 
 void PutI32At(std::vector<uint8_t>& b, size_t off, int32_t v) { std::memcpy(b.data() + off, &v, 4); }
@@ -97,6 +92,10 @@ TEST(CBasicFilter, FixturesFilterLikeScipyAndRoundTripByteForByte) {
     int64_t worst = 0;
     for (size_t i = 0; i < want.size(); ++i) worst = std::max<int64_t>(worst, std::llabs(int64_t{want[i]} - block[i]));
     EXPECT_LE(worst, 1) << "largest difference from scipy";
+    // A block shorter than the filter: the same causal start.
+    std::vector<int32_t> shortBlock(input.begin(), input.begin() + 40);
+    f->Apply(shortBlock.data(), 40);
+    for (size_t i = 0; i < 40; ++i) EXPECT_LE(std::llabs(int64_t{want[i]} - shortBlock[i]), 1) << i;
     const std::string copy = testenv::makeTempDir("save") + "/copy.fdd";
     ASSERT_TRUE(f->Save(copy));
     EXPECT_EQ(ReadBytes(copy), ReadBytes(path));
@@ -186,7 +185,7 @@ TEST(CBasicFilter, HostileFilesAreRefusedBeforeAllocation) {
       CFirFilter f;
       ASSERT_TRUE(f.SetDesign(0, 1, 100, {9, 9, 9, 9}, {1.0}));
       EXPECT_FALSE(f.LoadFrom(src));
-      EXPECT_LE(src.bytesRead, static_cast<size_t>(CFirFilter::kHeaderSize) + (c.bytes.size() > 32 ? c.bytes.size() - 32 : 0));
+      EXPECT_LE(src.BytesRead(), static_cast<size_t>(CFirFilter::kHeaderSize) + (c.bytes.size() > 32 ? c.bytes.size() - 32 : 0));
       EXPECT_EQ(f.GetOrder(), 1);
       EXPECT_EQ(f.GetFs(), 100);
       EXPECT_EQ(f.Coefficients().size(), 1u);
@@ -197,7 +196,7 @@ TEST(CBasicFilter, HostileFilesAreRefusedBeforeAllocation) {
       EXPECT_TRUE(f.Numerators().empty());
     }
     if (c.bytes.size() >= 32 && c.claimed < 0 && std::string(c.what).find("huge") != std::string::npos) {
-      EXPECT_EQ(src.bytesRead, static_cast<size_t>(c.isFir ? CFirFilter::kHeaderSize : CIirFilter::kHeaderSize));
+      EXPECT_EQ(src.BytesRead(), static_cast<size_t>(c.isFir ? CFirFilter::kHeaderSize : CIirFilter::kHeaderSize));
     }
   }
   // The good files load.
