@@ -317,13 +317,9 @@ bool CFirFilter::LoadFrom(FddByteSource& src) {
   if (band > FilterBandStop || !FddSizeFits(src.Size(), kHeaderSize, n)) return false;
   std::vector<double> h;
   if (!ReadDoubles(src, h, n)) return false;
-  m_band = band;
-  m_window = GetI32(head + 4);
-  m_fs = GetI32(head + 8);
-  for (int i = 0; i < 4; ++i) m_f[i] = GetI32(head + 12 + 4 * i);
-  m_n = n;
-  m_h = std::move(h);
-  return true;
+  int32_t f[4];
+  for (int i = 0; i < 4; ++i) f[i] = GetI32(head + 12 + 4 * i);
+  return SetDesign(band, GetI32(head + 4), GetI32(head + 8), f, std::move(h));
 }
 
 std::vector<uint8_t> CFirFilter::Serialize() const {
@@ -426,18 +422,11 @@ bool CIirFilter::LoadFrom(FddByteSource& src) {
     b[static_cast<size_t>(i)] = interleaved[static_cast<size_t>(2 * i)];
     a[static_cast<size_t>(i)] = interleaved[static_cast<size_t>(2 * i + 1)];
   }
-  m_band = band;
-  m_transform = transform;
-  m_approximation = approximation;
-  m_fs = GetI32(head + 6);
-  for (int i = 0; i < 6; ++i) m_p[i] = GetI32(head + 10 + 4 * i);
+  int32_t p[6];
+  for (int i = 0; i < 6; ++i) p[i] = GetI32(head + 10 + 4 * i);
+  if (!SetDesign(band, transform, approximation, GetI32(head + 6), p, GetF64(head + 42), n, std::move(b), std::move(a)))
+    return false;
   m_kept = GetF64(head + 34);
-  m_gain = GetF64(head + 42);
-  m_n = n;
-  m_m = m;
-  m_sections = sections;
-  m_b = std::move(b);
-  m_a = std::move(a);
   return true;
 }
 
