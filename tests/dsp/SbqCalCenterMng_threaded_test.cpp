@@ -226,3 +226,32 @@ TEST(SbqCalCenterMngThreaded, MeasureTriggerDispatchOrderAndStop) {
   const double stopMs = std::chrono::duration<double, std::milli>(Clock::now() - s0).count();
   EXPECT_LT(stopMs, 500);
 }
+
+// Destroying the manager while a consumer is still busy waits for it; the
+// stages outlive the last consumer call.
+TEST(SbqCalCenterMngThreaded, StopWaitsForABusyConsumer) {
+  struct Busy {
+    std::atomic<bool> entered{false}, finished{false};
+    static bool OnData(void* user, BoxingFilterInfo* info) {
+      auto* b = static_cast<Busy*>(user);
+      b->entered.store(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(info->count, 64);  // still readable
+      b->finished.store(true);
+      return true;
+    }
+  } busy;
+  auto mng = std::make_unique<SbqCalCenterMng>();
+  mng->RegisterFiltered(ChannelCh2, nullptr, &busy, &Busy::OnData);
+  const std::vector<int32_t> v = Sine(64, 10, 1000, 100);
+  WaveUpdateMsg msg;
+  msg.AddInfo(1, ChannelCh2, 64, sampletype::Int32Live, v.data(), 1000);
+  ASSERT_TRUE(mng->SubmitBlock(msg));
+  while (!busy.entered.load()) std::this_thread::yield();
+  const auto t0 = Clock::now();
+  mng.reset();
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  EXPECT_TRUE(busy.finished.load());
+  EXPECT_GE(ms, 150);
+  EXPECT_LT(ms, SbqCalCenterMng::kStopWaitMs);
+}
