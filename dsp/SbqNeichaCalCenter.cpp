@@ -1,0 +1,5 @@
+#include "dsp/SbqNeichaCalCenter.h"
+
+#include "dsp/Spectrum.h"
+
+SbqNeichaCalCenter::SbqNeichaCalCenter() { MakeSincTable(sinc); }
