@@ -116,7 +116,7 @@ bool AutoHideManager::ToggleAutoHide(QDockWidget* pane) {
   e.button = button;
   e.buttonAction = strip->addWidget(button);
   strip->show();
-  connect(pane, &QObject::destroyed, this, [this](QObject* o) { m_entries.erase(o); }, Qt::UniqueConnection);
+  connect(pane, &QObject::destroyed, this, [this](QObject* o) { m_entries.erase(o); });
   m_entries[pane] = e;
   return true;
 }

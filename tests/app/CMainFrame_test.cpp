@@ -30,6 +30,7 @@
 #include "framework/DockPane.h"
 #include "framework/VisualLook.h"
 #include "platform/MessageBox.h"
+#include "AppTestFiles.h"
 #include "TestEnv.h"
 
 namespace {
@@ -91,28 +92,20 @@ InstrumentParts FrameParts() {
   return p;
 }
 
-void RemovePath(const QString& p) {
-  QFileInfo fi(p);
-  if (fi.isDir() && !fi.isSymLink())
-    QDir(p).removeRecursively();
-  else
-    QFile::remove(p);
-}
 
-QString ConfigOrg() { return QString::fromStdString(testenv::configHome()) + "/tamsordianzi"; }
 
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RemovePath(ConfigOrg());
-    RemovePath(QDir::homePath() + "/Quivarel");
+    RemovePath(DataRoot());
     g_sbq = SbqLog{};
     Start();
   }
   void TearDown() override {
     Stop();
     RemovePath(ConfigOrg());
-    RemovePath(QDir::homePath() + "/Quivarel");
+    RemovePath(DataRoot());
   }
   void Start() {
     app = std::make_unique<CVelmApp>(FrameParts());
