@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QListWidget>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -572,4 +574,27 @@ TEST_F(MainFrameTest, ScreenshotShowsTheTabsAndTheMenuBar) {
   QRect empty(bar->tabRect(3).right() + 10, bar->tabRect(3).top() + 3, 40, bar->tabRect(3).height() - 6);
   empty.moveTopLeft(bar->mapTo(f, empty.topLeft()));
   EXPECT_EQ(inkIn(empty), 0);
+}
+
+TEST_F(MainFrameTest, WindowsDialogActivatesThroughTheVetoAndClosesNothing) {
+  f->show();
+  auto pick = [](int row) {
+    QTimer::singleShot(0, [row] {
+      auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      auto* list = dlg->findChild<QListWidget*>();
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->count(), 4);
+      list->setCurrentRow(row);
+      dlg->accept();
+    });
+  };
+  pick(2);
+  ASSERT_TRUE(f->ExecuteCommand(CMainFrame::ID_WINDOW_MANAGER));
+  EXPECT_EQ(ActiveTab(), 2);
+  pick(1);
+  ASSERT_TRUE(f->ExecuteCommand(CMainFrame::ID_WINDOW_MANAGER));
+  EXPECT_EQ(ActiveTab(), 2);
+  EXPECT_EQ(g_sbq.created, 1);
+  EXPECT_EQ(f->MDIChildren().size(), 4u);
 }
