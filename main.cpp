@@ -9,8 +9,12 @@
 #include "framework/QtMessageBoxHandler.h"
 #include "framework/TerminationSignals.h"
 #include "generator/CHsfChildFrame.h"
+#include "generator/CHsfFileProperty.h"
+#include "generator/CHsfPropertyCtrl.h"
 #include "generator/CHsfsqView.h"
 #include "generator/HsfMngCenter.h"
+#include "recorder/CJlyFileProperty.h"
+#include "recorder/CJlyPropertyCtrl.h"
 #include "recorder/CJlyView.h"
 #include "recorder/JlyMngCenter.h"
 #include "scope/CSbqBoxingView.h"
@@ -18,6 +22,7 @@
 #include "scope/CSbqDoc.h"
 #include "scope/CSbqFenxiView.h"
 #include "scope/CSbqLisaruView.h"
+#include "scope/CSbqMainFrm.h"
 #include "scope/CSbqView.h"
 
 namespace {
@@ -39,6 +44,15 @@ InstrumentParts MakeInstrumentParts() {
   p.newJlyCentre = NewObject<JlyMngCenter>;
   p.deleteJlyCentre = [](JlyMngCenter* c) { delete c; };
   p.jlyFindView = [](JlyMngCenter* c, CMultiDocTemplate* t) { return c->FindView(t); };
+  p.newSbqFrame = &CSbqMainFrm::CreateForApp;
+  p.showSbqFrame = &CSbqMainFrm::ShowAgain;
+  p.sbqOpenAnalysisView = [](CSbqMainFrm* f) { f->OpenAnalysisView(); };
+  p.sbqOpenWaveformView = [](CSbqMainFrm* f) { f->OpenWaveformView(); };
+  p.closeSbqFrame = &CSbqMainFrm::CloseForApp;
+  p.panes.hsfProperty = [] { return static_cast<DockPane*>(new CHsfPropertyCtrl); };
+  p.panes.hsfFile = [] { return static_cast<DockPane*>(new CHsfFileProperty); };
+  p.panes.jlyProperty = [] { return static_cast<DockPane*>(new CJlyPropertyCtrl); };
+  p.panes.jlyFile = [] { return static_cast<DockPane*>(new CJlyFileProperty); };
   return p;
 }
 

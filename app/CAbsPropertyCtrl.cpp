@@ -1,8 +1,14 @@
 #include "app/CAbsPropertyCtrl.h"
 
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <algorithm>
+
+#include "framework/AutoHide.h"
+#include "framework/VisualLook.h"
+#include "framework/WinApp.h"
 
 class CAbsPropertyCtrl::SourceListBox : public QComboBox {
  public:
@@ -72,13 +78,72 @@ void CAbsPropertyCtrl::OnSourceSelect() {
   }
 }
 
-void CAbsPropertyCtrl::OnPaint(QPainter& painter, const QRect& paintBox) {
-  painter.fillRect(paintBox.intersected(GetClientRect()), palette().color(QPalette::Window));
+void CAbsPropertyCtrl::PaintPaneBackground(DockPane* pane, QPainter& painter, const QRect& paintBox) {
+  painter.fillRect(paintBox.intersected(pane->GetClientRect()), PaneBackground());
 }
 
-void CAbsPropertyCtrl::OnShowControlBarMenu(const QPoint&) {
-  // The shared pane menu is added by the main frame's panes.
+void CAbsPropertyCtrl::OnPaint(QPainter& painter, const QRect& paintBox) { PaintPaneBackground(this, painter, paintBox); }
+
+QMenu* CAbsPropertyCtrl::CreatePaneMenu(DockPane* pane) {
+  if (!pane || !AfxGetApp() || !AfxGetApp()->GetContextMenuManager()) return nullptr;
+  const bool canFloat = pane->features().testFlag(QDockWidget::DockWidgetFloatable);
+  const bool canDock = pane->allowedAreas() != Qt::NoDockWidgetArea;
+  if (!canFloat && !canDock) return nullptr;
+  AutoHideManager* autoHide = AutoHideManager::Of(pane);
+  const bool autoHidden = autoHide && autoHide->IsAutoHideMode(pane);
+  const bool floating = pane->isFloating();
+
+  auto* menu = new QMenu(pane);
+  auto add = [menu](const char* text, int choice) {
+    QAction* a = menu->addAction(QString::fromUtf8(text));
+    a->setData(choice);
+    a->setCheckable(true);
+    return a;
+  };
+  QAction* floatItem = add("浮动", PaneMenuFloat);
+  QAction* dockItem = add("停靠", PaneMenuDock);
+  QAction* autoHideItem = add("自动隐藏", PaneMenuAutoHide);
+  QAction* hideItem = add("隐藏", PaneMenuHide);
+  // Panes are never tabbed MDI documents here, so that case greys nothing.
+  floatItem->setEnabled(canFloat && !autoHidden);
+  autoHideItem->setEnabled(autoHide && !floating);
+  dockItem->setEnabled(canDock && !autoHidden);
+  hideItem->setEnabled(pane->features().testFlag(QDockWidget::DockWidgetClosable) && !autoHidden);
+  autoHideItem->setChecked(autoHidden);
+  floatItem->setChecked(floating);
+  dockItem->setChecked(!floating && !autoHidden);
+  return menu;
 }
+
+void CAbsPropertyCtrl::DoPaneMenuChoice(DockPane* pane, int choice) {
+  if (!pane) return;
+  switch (choice) {
+    case PaneMenuHide: pane->hide(); break;
+    case PaneMenuAutoHide:
+      if (AutoHideManager* a = AutoHideManager::Of(pane)) a->ToggleAutoHideGroup(pane);
+      break;
+    case PaneMenuDock:
+      if (pane->isFloating()) pane->setFloating(false);  // back at its last docked place
+      break;
+    case PaneMenuFloat:
+      if (!pane->isFloating()) pane->setFloating(true);  // out of its tab group, at its last floating place
+      break;
+    default: break;
+  }
+}
+
+bool CAbsPropertyCtrl::ShowPaneMenu(DockPane* pane, const QPoint& globalPos) {
+  std::unique_ptr<QMenu> menu(CreatePaneMenu(pane));
+  if (!menu) return false;
+  QPointer<DockPane> guard(pane);
+  QAction* chosen = menu->exec(globalPos);
+  const int choice = chosen ? chosen->data().toInt() : PaneMenuNone;
+  menu.reset();
+  if (guard) DoPaneMenuChoice(guard, choice);
+  return true;
+}
+
+void CAbsPropertyCtrl::OnShowControlBarMenu(const QPoint& globalPos) { ShowPaneMenu(this, globalPos); }
 
 void CAbsPropertyCtrl::OnDestroy() {
   if (m_pCurrentSet) m_pCurrentSet->DestroyWindow();

@@ -14,6 +14,8 @@
 #include "app/CStringToInt.h"
 #include "framework/DockPane.h"
 
+class QMenu;
+
 class CAbsPropertyCtrl : public DockPane {
  public:
   static constexpr int kSourceListId = 442;
@@ -50,6 +52,21 @@ class CAbsPropertyCtrl : public DockPane {
   LRESULT OnComCtrlDlgClosed(WPARAM wParam, LPARAM lParam);
   LRESULT OnPropComboCreate(WPARAM wParam, LPARAM lParam);
   LRESULT OnPropComboSelect(WPARAM wParam, LPARAM lParam);
+
+  // The pane menu that every docking pane shares ("浮动", "停靠", "自动隐藏",
+  // "隐藏", greyed and checked by the pane's state); null when the pane
+  // can neither dock nor float. The caller owns the menu; each action's data
+  // is its PaneMenuChoice.
+  enum PaneMenuChoice { PaneMenuNone = 0, PaneMenuFloat, PaneMenuDock, PaneMenuAutoHide, PaneMenuHide };
+  static QMenu* CreatePaneMenu(DockPane* pane);
+  // Carries out a choice of the pane menu.
+  static void DoPaneMenuChoice(DockPane* pane, int choice);
+  // Shows the pane menu at the screen point and carries out the choice;
+  // false when there is no menu.
+  static bool ShowPaneMenu(DockPane* pane, const QPoint& globalPos);
+  // Fills the paint box (inside the client area) with the pane background
+  // of the current look.
+  static void PaintPaneBackground(DockPane* pane, QPainter& painter, const QRect& paintBox);
 
   // The list's closed height and where the layout puts the grid.
   int ListHeight() const;

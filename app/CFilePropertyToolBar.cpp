@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "app/CClassViewMenuButton.h"
+#include "framework/CmdTarget.h"
 
 CFilePropertyToolBar::CFilePropertyToolBar(QWidget* parent) : QToolBar(parent) {
   setMovable(false);
@@ -51,7 +52,13 @@ bool CFilePropertyToolBar::ReplaceButton(int id, CClassViewMenuButton* button) {
   return true;
 }
 
-void CFilePropertyToolBar::SendCommand(int id) { SendWinMessage(GetCommandTarget(), TOOLBAR_COMMAND_MESSAGE, id); }
+void CFilePropertyToolBar::SendCommand(int id) {
+  // A target with command handlers takes the command through them; any
+  // other target gets it as a message.
+  QObject* target = GetCommandTarget();
+  if (auto* t = dynamic_cast<CCmdTarget*>(target); t && t->OnCmdMsg(id, nullptr)) return;
+  SendWinMessage(target, TOOLBAR_COMMAND_MESSAGE, id);
+}
 
 void CFilePropertyToolBar::OnUpdateCmdUI() {
   QObject* target = GetCommandTarget();
@@ -61,7 +68,17 @@ void CFilePropertyToolBar::OnUpdateCmdUI() {
     ui.id = a->data().toInt();
     ui.enabled = a->isEnabled();
     ui.checked = a->isChecked();
-    SendWinMessage(target, TOOLBAR_UPDATE_MESSAGE, reinterpret_cast<WPARAM>(&ui));
+    if (auto* t = dynamic_cast<CCmdTarget*>(target)) {
+      CCmdUI cui(ui.id);
+      cui.m_enabled = ui.enabled;
+      cui.m_checked = ui.checked;
+      if (t->OnCmdMsg(ui.id, &cui)) {
+        ui.enabled = cui.m_enabled;
+        ui.checked = cui.m_checked;
+        ui.handled = true;
+      }
+    }
+    if (!ui.handled) SendWinMessage(target, TOOLBAR_UPDATE_MESSAGE, reinterpret_cast<WPARAM>(&ui));
     // A button whose target has no update handler keeps its state.
     if (!ui.handled) continue;
     const bool enabled = ui.enabled;

@@ -38,6 +38,11 @@ void CVelmApp::AddTemplates() {
     auto* f = new CChildFilterFrame;
     return static_cast<CMDIChildWnd*>(f);
   };
+  auto jlyFrame = [] {
+    auto* f = new CChildFilterFrame;
+    f->m_nMenuId = res::IDR_JLYTYPE;
+    return static_cast<CMDIChildWnd*>(f);
+  };
   auto add = [this](int id, CMultiDocTemplate::DocFactory d, CMultiDocTemplate::FrameFactory f,
                     CMultiDocTemplate::ViewFactory v) {
     auto* t = new CMultiDocTemplate(id, std::move(d), std::move(f), std::move(v));
@@ -46,7 +51,7 @@ void CVelmApp::AddTemplates() {
   };
   m_pHsfTemplate = add(res::IDR_HSFTYPE, velmDoc, m_parts.hsfFrame, m_parts.hsfView);
   m_pSbqTabTemplate = add(res::IDR_HSFTYPE, torvDoc, filterFrame, m_parts.sbqTabView);
-  m_pJlyTemplate = add(res::IDR_JLYTYPE, torvDoc, filterFrame, m_parts.jlyView);
+  m_pJlyTemplate = add(res::IDR_JLYTYPE, torvDoc, jlyFrame, m_parts.jlyView);
   add(res::IDR_HSFTYPE, torvDoc, filterFrame, NewObject<CFilterView>);
   m_pSbqBoxingTemplate = add(res::IDR_SBQTYPE, m_parts.sbqDoc, m_parts.sbqFrame, m_parts.sbqBoxingView);
   m_pSbqLisaruTemplate = add(res::IDR_SBQTYPE, m_parts.sbqDoc, m_parts.sbqFrame, m_parts.sbqLisaruView);
@@ -74,7 +79,7 @@ bool CVelmApp::InitInstance() {
   if (m_parts.newJlyCentre) m_pJlyMngCenter = m_parts.newJlyCentre();
   // 9. The main frame (the popup menus are registered before it loads).
   PreLoadState();
-  m_pMainFrame = new CMainFrame;
+  m_pMainFrame = new CMainFrame(m_parts.panes);
   if (!m_pMainFrame->LoadFrame(res::IDR_MAINFRAME)) {
     delete m_pMainFrame;
     m_pMainFrame = nullptr;

@@ -11,12 +11,12 @@
 #include <functional>
 
 #include "acquisition/UsbDevMng.h"
+#include "app/CMainFrame.h"
 #include "app/CRegKeyClass.h"
 #include "framework/DocTemplate.h"
 #include "framework/WinApp.h"
 #include "wavedata/TempFileMng.h"
 
-class CMainFrame;
 class CSbqMainFrm;
 class HsfMngCenter;
 class JlyMngCenter;
@@ -37,8 +37,18 @@ struct InstrumentParts {
   std::function<void(JlyMngCenter*)> deleteJlyCentre;
   std::function<bool(JlyMngCenter*, CMultiDocTemplate*)> jlyFindView;
 
+  // The oscilloscope frame: a new one, built and loaded hidden and stored in
+  // m_pSbqMainFrm (null, and the pointer cleared, when it cannot be loaded);
+  // showing it; its first views.
+  std::function<CSbqMainFrm*()> newSbqFrame;
+  std::function<void(CSbqMainFrm*)> showSbqFrame;
+  std::function<void(CSbqMainFrm*)> sbqOpenAnalysisView;
+  std::function<void(CSbqMainFrm*)> sbqOpenWaveformView;
   // Closes the oscilloscope frame synchronously (it clears m_pSbqMainFrm).
   std::function<void()> closeSbqFrame;
+
+  // The main frame's four panes.
+  MainFramePanes panes;
 };
 
 class CVelmApp : public CWinApp {
@@ -55,6 +65,7 @@ class CVelmApp : public CWinApp {
   bool CreateDefaultFolders();
   // Closes the oscilloscope frame when one is open.
   void CloseOscilloscopeFrame();
+  const InstrumentParts& Parts() const { return m_parts; }
 
   // Members in declaration order (destruction runs backwards).
   int m_nAppLook = 217;

@@ -154,7 +154,19 @@ void CMDITabBar::mousePressEvent(QMouseEvent* e) {
   if (index >= 0 && index != currentIndex()) m_frame->MDIActivateTab(index);
 }
 
-void CMDITabBar::wheelEvent(QWheelEvent* e) { e->ignore(); }
+void CMDITabBar::wheelEvent(QWheelEvent* e) {
+  // The wheel steps to the neighbouring tab, through the veto like a click.
+  const int dy = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
+  const int n = count();
+  if (dy == 0 || n < 2) {
+    e->ignore();
+    return;
+  }
+  const int cur = currentIndex();
+  const int target = dy > 0 ? cur - 1 : cur + 1;
+  if (target >= 0 && target < n) m_frame->MDIActivateTab(target);
+  e->accept();
+}
 
 void CMDITabBar::keyPressEvent(QKeyEvent* e) { e->ignore(); }
 

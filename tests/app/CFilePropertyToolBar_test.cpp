@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CClassViewMenuButton.h"
+#include "framework/CmdTarget.h"
 #include "framework/DockPane.h"
 
 namespace {
@@ -125,3 +126,23 @@ TEST(CClassViewMenuButton, TurnsAButtonIntoADropDownMenu) {
 }
 
 }  // namespace
+
+TEST(CFilePropertyToolBar, APaneWithCommandHandlersGetsTheCommandThroughThem) {
+  struct CmdPane : public DockPane, public CCmdTarget {
+    std::vector<int> ran;
+    bool enabled = false;
+  } pane;
+  pane.Create("p", nullptr, 1);
+  pane.OnCommand(kRecord, [&] { pane.ran.push_back(kRecord); });
+  pane.OnUpdateCommand(kRecord, [&](CCmdUI* ui) { ui->Enable(pane.enabled); });
+  CFilePropertyToolBar bar(pane.Client());
+  bar.SetOwner(&pane);
+  bar.AddButton(kRecord, "开始记录");
+  bar.OnUpdateCmdUI();
+  EXPECT_FALSE(bar.FindButton(kRecord)->isEnabled());
+  pane.enabled = true;
+  bar.OnUpdateCmdUI();
+  EXPECT_TRUE(bar.FindButton(kRecord)->isEnabled());
+  bar.SendCommand(kRecord);
+  EXPECT_EQ(pane.ran, std::vector<int>{kRecord});
+}

@@ -15,6 +15,7 @@
 #include "app/CMainFrame.h"
 #include "framework/FrameWnd.h"
 #include "platform/MessageBox.h"
+#include "AppTestFiles.h"
 #include "TestEnv.h"
 
 // Stand-ins for the instruments' classes, which live above this layer.
@@ -82,16 +83,7 @@ InstrumentParts TestParts() {
   return p;
 }
 
-QString ConfigOrg() { return QString::fromStdString(testenv::configHome()) + "/tamsordianzi"; }
-QString DataRoot() { return QDir::homePath() + "/Quivarel"; }
 
-void RemovePath(const QString& p) {
-  QFileInfo fi(p);
-  if (fi.isDir() && !fi.isSymLink())
-    QDir(p).removeRecursively();
-  else
-    QFile::remove(p);
-}
 
 class CVelmAppTest : public ::testing::Test {
  protected:
