@@ -18,6 +18,25 @@ elseif(NOT QUIVAREL_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QUIVAREL_SANITIZE must be '', 'address' or 'thread'")
 endif()
 
+# moc for a target whose sources are globbed. The moc step re-runs only when
+# a file it saw before changes, so in an existing build folder a header added
+# to the folder (a new glob result) would never be moc'd. When the list of
+# sources differs from the last configure, the step's stamp is removed so that
+# it runs again.
+function(quivarel_automoc target sources)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(REPLACE ";" "\n" content "${sources}")
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${list_file} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # One static library per source folder: every .cpp/.h below the folder.
 #   quivarel_folder_library(<folder> [QT] [DEPS lib...])
 # QT turns on moc for folders that define QObjects.
@@ -40,7 +59,7 @@ function(quivarel_folder_library folder)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     quivarel_warnings(${name})
     if(ARG_QT)
-      set_target_properties(${name} PROPERTIES AUTOMOC ON)
+      quivarel_automoc(${name} "${sources}")
     endif()
   else()
     add_library(${name} INTERFACE)
