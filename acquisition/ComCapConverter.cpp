@@ -1,5 +1,8 @@
 #include "acquisition/ComCapConverter.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 int32_t BytesPerSample(int32_t width) { return width == 8 ? 1 : width == 16 ? 2 : width == 32 ? 4 : 0; }
 }  // namespace
@@ -34,12 +37,16 @@ int64_t ComCapConverter::Convert(const uint8_t* bytes, int64_t count, int32_t* o
   int64_t n = 0, i = 0;
   // Complete the sample begun in the last chunk.
   if (m_carried > 0) {
-    while (m_carried < b && i < count) m_carry[m_carried++] = bytes[i++];
+    const int64_t take = std::min<int64_t>(b - m_carried, count);
+    std::memcpy(m_carry + m_carried, bytes, static_cast<size_t>(take));
+    m_carried += static_cast<int32_t>(take);
+    i = take;
     if (m_carried < b) return 0;
     out[n++] = SampleOf(m_carry);
     m_carried = 0;
   }
   for (; i + b <= count; i += b) out[n++] = SampleOf(bytes + i);
-  while (i < count) m_carry[m_carried++] = bytes[i++];
+  m_carried = static_cast<int32_t>(count - i);  // fewer than b bytes
+  std::memcpy(m_carry, bytes + i, static_cast<size_t>(m_carried));
   return n;
 }
