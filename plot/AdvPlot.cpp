@@ -30,6 +30,7 @@ int32_t TextHeight(QPainter& p) { return QFontMetrics(p.font()).height(); }
 AdvPlot::AdvPlot(QWidget* parent) : QWidget(parent) {
   // The paint covers the whole window; nothing is erased before it.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  InitInteraction();
   m_layout = ComputePlotLayout(0, 0, m_xDivisions, m_yDivisions);
 }
 

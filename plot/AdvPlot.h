@@ -20,15 +20,19 @@
 #include <QPen>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "framework/ColorRef.h"
 #include "plot/PlotLayout.h"
 #include "plot/PlotRecords.h"
+#include "plot/PlotMouse.h"
+#include "plot/PlotRanges.h"
 
 class QPainter;
 class WaveMng;
+
 struct AxisText;
 struct TraceGeometry;
 
@@ -95,6 +99,43 @@ class AdvPlot : public QWidget {
   // The last complete frame shown (null before the first paint).
   QImage LastFrame() const { return m_lastFrame; }
 
+  // ---- Interaction (AdvPlotInput.cpp): ranges, modes, mouse, keys, snapshot.
+  // Every range change takes the lock; "redraw" invalidates when something changed.
+  virtual void SetXRange(double minimum, double maximum, bool snapUp, bool redraw);
+  void GetXRange(double* minimum, double* maximum);
+  void ScrollX(double dx);
+  virtual void MoveLeft(int32_t count, bool redraw);
+  virtual void MoveRight(int32_t count, bool redraw);
+  virtual void MoveYUp(bool leftAxis, bool redraw);
+  virtual void MoveYDown(bool leftAxis, bool redraw);
+  void MoveUp();
+  void MoveDown();
+  virtual void ZoomToSelection(bool redraw);
+  virtual void ZoomInX(bool redraw);
+  virtual void ZoomOutX(bool redraw);
+  virtual void ZoomInXAtPoint(bool redraw);
+  virtual void ZoomOutXAtPoint(bool redraw);
+  virtual void ZoomInXCentred(bool redraw);
+  virtual void ZoomOutXCentred(bool redraw);
+  virtual void ZoomInY(bool leftAxis, bool redraw);
+  virtual void ZoomOutY(bool leftAxis, bool redraw);
+  virtual void ZoomInYCentred(bool leftAxis, bool redraw);
+  virtual void ZoomOutYCentred(bool leftAxis, bool redraw);
+  void ZoomInYActive();
+  void ZoomOutYActive();
+  virtual bool CanSelectRange() const { return true; }
+  void SetSelectMode(bool on);
+  void SetTrackMode(bool on);
+  void SetDragMode(bool on);
+  bool GetSelectMode() const { return m_selectMode; }
+  bool GetTrackMode() const { return m_trackMode; }
+  bool GetDragMode() const { return m_dragMode; }
+  int32_t SelectionStartX() const { return m_selectStartX; }
+  int32_t SelectionEndX() const { return m_selectEndX; }
+  // Writes the next complete frame to `path` as a BMP file (path used as given).
+  void RequestSnapshot(const std::string& path);
+  bool SnapshotPending() const { return m_snapshotPending; }
+
  protected:
   // Paint steps. Each draws into the frame and returns false only when a
   // drawing object could not be made, which ends the paint.
@@ -105,7 +146,30 @@ class AdvPlot : public QWidget {
   virtual bool DrawTracks(QPainter& p, QImage& frame, const IRect& plot);
   virtual bool DrawTrackReadout(QPainter& p);
   // Called on the UI thread after a complete frame was shown, outside the lock.
-  virtual void OnFrameFinished(const QImage& frame) {}
+  // The base writes a requested snapshot here; variants that replace it call it.
+  virtual void OnFrameFinished(const QImage& frame);
+
+  // The ladder indices the zooms may reach (the oscilloscope bounds its own).
+  virtual LadderBounds XZoomBounds() const { return {}; }
+  virtual LadderBounds YZoomBounds() const { return {}; }
+  // Shift as the keyboard holds it now (menu commands have no event).
+  bool ShiftHeldNow() const;
+  AxisRange XRangeLocked();
+  void StoreXRange(const AxisRange& r);
+  static AxisRange RangeOf(const YAxisInfo& a) { return {a.minimum, a.maximum, a.ladderIndex}; }
+  static void StoreRange(YAxisInfo& a, const AxisRange& r) { a.minimum = r.minimum, a.maximum = r.maximum, a.ladderIndex = r.index; }
+  PlotMouse& Mouse();
+  void InitInteraction();
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  bool event(QEvent* e) override;
+  // ---- end of interaction
 
   // Helpers for the steps and the variants.
   static QFont MakeFont(const std::string& face, int32_t height, int32_t weight);
@@ -180,6 +244,10 @@ class AdvPlot : public QWidget {
   void FlushInvalidation();
 
   std::recursive_mutex m_lock;
+  // Interaction state (AdvPlotInput.cpp).
+  std::unique_ptr<PlotMouse> m_mouse;
+  bool m_snapshotPending = false;
+  std::string m_snapshotPath;
   QImage m_lastFrame;
   std::mutex m_invalidLock;   // guards the two below
   QRect m_pendingInvalid;
