@@ -154,10 +154,11 @@ class AdvPlot : public QWidget {
   virtual LadderBounds YZoomBounds() const { return {}; }
   // Shift as the keyboard holds it now (menu commands have no event).
   bool ShiftHeldNow() const;
+  // The X range and index as one value; call with the lock held.
   AxisRange XRangeLocked();
   void StoreXRange(const AxisRange& r);
-  static AxisRange RangeOf(const YAxisInfo& a) { return {a.minimum, a.maximum, a.ladderIndex}; }
-  static void StoreRange(YAxisInfo& a, const AxisRange& r) { a.minimum = r.minimum, a.maximum = r.maximum, a.ladderIndex = r.index; }
+  // The X division nearest the last left press.
+  int32_t LastClickDivision() const;
   PlotMouse& Mouse();
   void InitInteraction();
   void mousePressEvent(QMouseEvent* e) override;

@@ -120,46 +120,44 @@ void AdvPlot::ScrollX(double dx) {
   if (ScrollRange(&r, dx, m_xAxis.divisions)) StoreXRange(r);
 }
 
+namespace {
+
+// One step of an axis along the ladder within the pan limit, under the lock.
+template <class Axis>
+bool MoveOnLadder(std::recursive_mutex& lock, Axis& a, bool raise) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  AxisRange r{a.minimum, a.maximum, a.ladderIndex};
+  if (!MoveRangeOneStep(&r, raise)) return false;
+  a.minimum = r.minimum, a.maximum = r.maximum;
+  return true;
+}
+
+// One zoom of an axis on the ladder within its bounds, under the lock.
+template <class Axis>
+bool ZoomOnLadder(std::recursive_mutex& lock, Axis& a, bool in, ZoomKind kind, LadderBounds bounds,
+                  int32_t division = 0) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  AxisRange r{a.minimum, a.maximum, a.ladderIndex};
+  if (!ZoomRange(&r, in, kind, a.divisions, bounds, division)) return false;
+  a.minimum = r.minimum, a.maximum = r.maximum, a.ladderIndex = r.index;
+  return true;
+}
+
+}  // namespace
+
+// The traces move left: the range rises by one step.
 void AdvPlot::MoveLeft(int32_t, bool redraw) {
-  bool moved = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(Lock());
-    AxisRange r = XRangeLocked();
-    if ((moved = MoveRangeOneStep(&r, true))) StoreXRange(r);
-  }
-  if (moved && redraw) Invalidate();
+  if (MoveOnLadder(Lock(), m_xAxis, true) && redraw) Invalidate();
 }
-
 void AdvPlot::MoveRight(int32_t, bool redraw) {
-  bool moved = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(Lock());
-    AxisRange r = XRangeLocked();
-    if ((moved = MoveRangeOneStep(&r, false))) StoreXRange(r);
-  }
-  if (moved && redraw) Invalidate();
+  if (MoveOnLadder(Lock(), m_xAxis, false) && redraw) Invalidate();
 }
-
+// The traces move up: the range falls by one step.
 void AdvPlot::MoveYUp(bool leftAxis, bool redraw) {
-  bool moved = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(Lock());
-    YAxisInfo& a = leftAxis ? m_leftAxis : m_rightAxis;
-    AxisRange r = RangeOf(a);
-    if ((moved = MoveRangeOneStep(&r, false))) StoreRange(a, r);
-  }
-  if (moved && redraw) Invalidate();
+  if (MoveOnLadder(Lock(), leftAxis ? m_leftAxis : m_rightAxis, false) && redraw) Invalidate();
 }
-
 void AdvPlot::MoveYDown(bool leftAxis, bool redraw) {
-  bool moved = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(Lock());
-    YAxisInfo& a = leftAxis ? m_leftAxis : m_rightAxis;
-    AxisRange r = RangeOf(a);
-    if ((moved = MoveRangeOneStep(&r, true))) StoreRange(a, r);
-  }
-  if (moved && redraw) Invalidate();
+  if (MoveOnLadder(Lock(), leftAxis ? m_leftAxis : m_rightAxis, true) && redraw) Invalidate();
 }
 
 void AdvPlot::MoveUp() { MoveYUp(!ShiftHeldNow(), true); }
@@ -178,98 +176,45 @@ void AdvPlot::ZoomToSelection(bool redraw) {
   if (redraw) Invalidate();
 }
 
-namespace {
-// Shared shape of the X zooms: run one zoom on the X range under the lock.
-template <class F>
-void ZoomX(AdvPlot* plot, std::recursive_mutex& lock, bool redraw, F&& f) {
-  bool changed = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(lock);
-    changed = f();
-  }
-  if (changed && redraw) plot->Invalidate();
+int32_t AdvPlot::LastClickDivision() const {
+  return DivisionNearest(m_xAxis.lastClickX, m_layout.plot.left, m_layout.plot.Width(), m_xAxis.divisions);
 }
-}  // namespace
 
 void AdvPlot::ZoomInX(bool redraw) {
-  ZoomX(this, Lock(), redraw, [&] {
-    AxisRange r = XRangeLocked();
-    const bool ok = ZoomRange(&r, true, ZoomKind::AboutZero, m_xAxis.divisions, XZoomBounds());
-    if (ok) StoreXRange(r);
-    return ok;
-  });
+  if (ZoomOnLadder(Lock(), m_xAxis, true, ZoomKind::AboutZero, XZoomBounds()) && redraw) Invalidate();
 }
-
 void AdvPlot::ZoomOutX(bool redraw) {
-  ZoomX(this, Lock(), redraw, [&] {
-    AxisRange r = XRangeLocked();
-    const bool ok = ZoomRange(&r, false, ZoomKind::AboutZero, m_xAxis.divisions, XZoomBounds());
-    if (ok) StoreXRange(r);
-    return ok;
-  });
+  if (ZoomOnLadder(Lock(), m_xAxis, false, ZoomKind::AboutZero, XZoomBounds()) && redraw) Invalidate();
 }
-
 void AdvPlot::ZoomInXAtPoint(bool redraw) {
-  ZoomX(this, Lock(), redraw, [&] {
-    AxisRange r = XRangeLocked();
-    const int32_t m = DivisionNearest(m_xAxis.lastClickX, m_layout.plot.left, m_layout.plot.Width(), m_xAxis.divisions);
-    const bool ok = ZoomRange(&r, true, ZoomKind::AtDivision, m_xAxis.divisions, XZoomBounds(), m);
-    if (ok) StoreXRange(r);
-    return ok;
-  });
+  if (ZoomOnLadder(Lock(), m_xAxis, true, ZoomKind::AtDivision, XZoomBounds(), LastClickDivision()) && redraw)
+    Invalidate();
 }
-
 void AdvPlot::ZoomOutXAtPoint(bool redraw) {
-  ZoomX(this, Lock(), redraw, [&] {
-    AxisRange r = XRangeLocked();
-    const int32_t m = DivisionNearest(m_xAxis.lastClickX, m_layout.plot.left, m_layout.plot.Width(), m_xAxis.divisions);
-    const bool ok = ZoomRange(&r, false, ZoomKind::AtDivision, m_xAxis.divisions, XZoomBounds(), m);
-    if (ok) StoreXRange(r);
-    return ok;
-  });
+  if (ZoomOnLadder(Lock(), m_xAxis, false, ZoomKind::AtDivision, XZoomBounds(), LastClickDivision()) && redraw)
+    Invalidate();
 }
-
 void AdvPlot::ZoomInXCentred(bool redraw) {
-  ZoomX(this, Lock(), redraw, [&] {
-    AxisRange r = XRangeLocked();
-    const bool ok = ZoomRange(&r, true, ZoomKind::Centred, m_xAxis.divisions, XZoomBounds());
-    if (ok) StoreXRange(r);
-    return ok;
-  });
+  if (ZoomOnLadder(Lock(), m_xAxis, true, ZoomKind::Centred, XZoomBounds()) && redraw) Invalidate();
 }
-
 void AdvPlot::ZoomOutXCentred(bool redraw) {
-  ZoomX(this, Lock(), redraw, [&] {
-    AxisRange r = XRangeLocked();
-    const bool ok = ZoomRange(&r, false, ZoomKind::Centred, m_xAxis.divisions, XZoomBounds());
-    if (ok) StoreXRange(r);
-    return ok;
-  });
+  if (ZoomOnLadder(Lock(), m_xAxis, false, ZoomKind::Centred, XZoomBounds()) && redraw) Invalidate();
 }
-
-namespace {
-void ZoomY(AdvPlot* plot, std::recursive_mutex& lock, YAxisInfo& a, bool in, ZoomKind kind, LadderBounds b,
-           bool redraw) {
-  ZoomX(plot, lock, redraw, [&] {
-    AxisRange r{a.minimum, a.maximum, a.ladderIndex};
-    const bool ok = ZoomRange(&r, in, kind, a.divisions, b);
-    if (ok) a.minimum = r.minimum, a.maximum = r.maximum, a.ladderIndex = r.index;
-    return ok;
-  });
-}
-}  // namespace
-
 void AdvPlot::ZoomInY(bool l, bool redraw) {
-  ZoomY(this, Lock(), l ? m_leftAxis : m_rightAxis, true, ZoomKind::AboutZero, YZoomBounds(), redraw);
+  if (ZoomOnLadder(Lock(), l ? m_leftAxis : m_rightAxis, true, ZoomKind::AboutZero, YZoomBounds()) && redraw)
+    Invalidate();
 }
 void AdvPlot::ZoomOutY(bool l, bool redraw) {
-  ZoomY(this, Lock(), l ? m_leftAxis : m_rightAxis, false, ZoomKind::AboutZero, YZoomBounds(), redraw);
+  if (ZoomOnLadder(Lock(), l ? m_leftAxis : m_rightAxis, false, ZoomKind::AboutZero, YZoomBounds()) && redraw)
+    Invalidate();
 }
 void AdvPlot::ZoomInYCentred(bool l, bool redraw) {
-  ZoomY(this, Lock(), l ? m_leftAxis : m_rightAxis, true, ZoomKind::Centred, YZoomBounds(), redraw);
+  if (ZoomOnLadder(Lock(), l ? m_leftAxis : m_rightAxis, true, ZoomKind::Centred, YZoomBounds()) && redraw)
+    Invalidate();
 }
 void AdvPlot::ZoomOutYCentred(bool l, bool redraw) {
-  ZoomY(this, Lock(), l ? m_leftAxis : m_rightAxis, false, ZoomKind::Centred, YZoomBounds(), redraw);
+  if (ZoomOnLadder(Lock(), l ? m_leftAxis : m_rightAxis, false, ZoomKind::Centred, YZoomBounds()) && redraw)
+    Invalidate();
 }
 void AdvPlot::ZoomInYActive() { ZoomInY(!ShiftHeldNow(), true); }
 void AdvPlot::ZoomOutYActive() { ZoomOutY(!ShiftHeldNow(), true); }

@@ -69,25 +69,33 @@ void PlotMouse::LeftDown(int32_t x, int32_t y, bool shift) {
   }
 }
 
-bool PlotMouse::MoveOverYAxis(YAxisInfo& a, bool leftAxis, int32_t x, int32_t y, bool* cursorSet) {
+// The part of a pointer move that every axis shares: outside its label
+// rectangle it stops being hovered and dragged, inside and not dragging it is
+// hovered. True when the axis is being dragged and the caller moves it.
+template <class Axis>
+bool PlotMouse::HoverOrDrag(Axis& a, int32_t x, int32_t y, bool* cursorSet, bool* changed) {
   if (!a.labelRect.Contains(x, y)) {
-    const bool was = a.hovered;
+    *changed = a.hovered;
     a.hovered = false;
     StopAxisDrag(a);
-    return was;
+    return false;
   }
+  *cursorSet = true;
   if (!IsDragging(a)) {
     m_host->ShowCursor(PlotCursor::Hover);
-    *cursorSet = true;
-    const bool was = a.hovered;
+    *changed = !a.hovered;
     a.hovered = true;
-    return !was;
+    return false;
   }
   m_host->ShowCursor(PlotCursor::Drag);
-  *cursorSet = true;
+  return true;
+}
+
+bool PlotMouse::MoveOverYAxis(YAxisInfo& a, bool leftAxis, int32_t x, int32_t y, bool* cursorSet) {
+  bool changed = false;
+  if (!HoverOrDrag(a, x, y, cursorSet, &changed)) return changed;
   const int32_t dy = a.dragStartY - y;
-  const int32_t need = m_f.layout->plot.Height() / std::max(1, a.divisions);
-  if (std::abs(dy) < need) return false;
+  if (std::abs(dy) < m_f.layout->plot.Height() / std::max(1, a.divisions)) return false;
   // The pointer went down: the range rises and the traces follow down.
   if (dy < 0)
     m_host->MoveYDown(leftAxis, false);
@@ -99,24 +107,10 @@ bool PlotMouse::MoveOverYAxis(YAxisInfo& a, bool leftAxis, int32_t x, int32_t y,
 
 bool PlotMouse::MoveOverXAxis(int32_t x, int32_t y, bool* cursorSet) {
   XAxisInfo& a = *m_f.x;
-  if (!a.labelRect.Contains(x, y)) {
-    const bool was = a.hovered;
-    a.hovered = false;
-    StopAxisDrag(a);
-    return was;
-  }
-  if (!IsDragging(a)) {
-    m_host->ShowCursor(PlotCursor::Hover);
-    *cursorSet = true;
-    const bool was = a.hovered;
-    a.hovered = true;
-    return !was;
-  }
-  m_host->ShowCursor(PlotCursor::Drag);
-  *cursorSet = true;
+  bool changed = false;
+  if (!HoverOrDrag(a, x, y, cursorSet, &changed)) return changed;
   const int32_t dx = a.dragStartX - x;
-  const int32_t need = m_f.layout->plot.Width() / std::max(1, a.divisions);
-  if (std::abs(dx) < need) return false;
+  if (std::abs(dx) < m_f.layout->plot.Width() / std::max(1, a.divisions)) return false;
   if (dx > 0)
     m_host->MoveLeft(1, false);
   else

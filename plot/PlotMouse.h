@@ -93,6 +93,8 @@ class PlotMouse {
   // One Y axis's share of a pointer move; true when something changed.
   bool MoveOverYAxis(YAxisInfo& axis, bool leftAxis, int32_t x, int32_t y, bool* cursorSet);
   bool MoveOverXAxis(int32_t x, int32_t y, bool* cursorSet);
+  template <class Axis>
+  bool HoverOrDrag(Axis& a, int32_t x, int32_t y, bool* cursorSet, bool* changed);
   bool InPlot(int32_t x, int32_t y) const { return m_f.layout->plot.Contains(x, y); }
 
   PlotMouseFields m_f;
