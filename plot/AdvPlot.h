@@ -148,6 +148,8 @@ class AdvPlot : public QWidget {
   // Called on the UI thread after a complete frame was shown, outside the lock.
   // The base writes a requested snapshot here; variants that replace it call it.
   virtual void OnFrameFinished(const QImage& frame);
+  // Writes a requested snapshot of the frame (outside the lock) and reports a failure.
+  void WritePendingSnapshot(const QImage& frame);
 
   // The ladder indices the zooms may reach (the oscilloscope bounds its own).
   virtual LadderBounds XZoomBounds() const { return {}; }

@@ -70,7 +70,6 @@ void AdvPlot::InitInteraction() {
   // Hover and the axis hints need every pointer move, not only drags.
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
-  LoadCursors();
 }
 
 PlotMouse& AdvPlot::Mouse() {
@@ -287,10 +286,18 @@ bool AdvPlot::event(QEvent* e) {
 void AdvPlot::RequestSnapshot(const std::string& path) {
   m_snapshotPending = true;
   m_snapshotPath = path;
+  if (!isVisible()) {
+    // A hidden plot does not paint: its frame is rendered for the file now.
+    QImage frame;
+    if (RenderFrame(&frame)) WritePendingSnapshot(frame);
+    return;
+  }
   Invalidate();
 }
 
-void AdvPlot::OnFrameFinished(const QImage& frame) {
+void AdvPlot::OnFrameFinished(const QImage& frame) { WritePendingSnapshot(frame); }
+
+void AdvPlot::WritePendingSnapshot(const QImage& frame) {
   if (!m_snapshotPending) return;
   m_snapshotPending = false;
   const std::string path = std::move(m_snapshotPath);

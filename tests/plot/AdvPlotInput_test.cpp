@@ -184,6 +184,10 @@ TEST_F(PlotInput, WheelZoomsWhatThePointerHovers) {
 }
 
 TEST_F(PlotInput, HoverShowsTheHandAndTheAxisHint) {
+  // Without its cursors the plot keeps the arrow.
+  Move(400, 200, Qt::NoButton);
+  EXPECT_EQ(plot->cursor().shape(), Qt::ArrowCursor);
+  ASSERT_TRUE(plot->LoadCursors());
   Move(400, 200, Qt::NoButton);
   EXPECT_EQ(plot->cursor().shape(), Qt::OpenHandCursor);
   QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(400, 200));

@@ -122,6 +122,16 @@ TEST_F(Snapshot, TheFileHoldsTheFrameTheWidgetShows) {
   EXPECT_EQ(out, want);
 }
 
+TEST_F(Snapshot, AHiddenPlotWritesItsFrameAtOnce) {
+  plot.hide();
+  const std::string path = dir + "/hidden.bmp";
+  plot.RequestSnapshot(path);
+  EXPECT_FALSE(plot.SnapshotPending());
+  QImage frame;
+  ASSERT_TRUE(plot.RenderFrame(&frame));
+  EXPECT_TRUE(SamePixels(ReadFile(path), frame));
+}
+
 TEST_F(Snapshot, ASecondRequestBeforeThePaintWritesOneFile) {
   plot.RequestSnapshot(dir + "/first.bmp");
   plot.RequestSnapshot(dir + "/second.bmp");
