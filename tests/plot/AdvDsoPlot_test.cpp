@@ -173,3 +173,30 @@ TEST(AdvDsoPlot, PaintCaptionsTheAxesAndReadsOutThePointer) {
   EXPECT_EQ(plot.LastReadoutY(), "Y: 250 ");
   plot.SetWaveMng(nullptr);
 }
+
+TEST(AdvDsoPlot, ZeroLineSitsAtZeroVoltsOnAVoltAxis) {
+  AdvDsoPlot plot;
+  plot.resize(880, 480);
+  plot.SetUnits(true);
+  plot.ShowRightAxis(false);
+  YAxisInfo& y = plot.LeftAxis();
+  // 1 V per division from -3 V: labels -3 .. 7, zero three divisions up.
+  y.minimum = -3000, y.maximum = 7000, y.ladderIndex = 39;
+  QImage frame;
+  ASSERT_TRUE(plot.RenderFrame(&frame));
+  const IRect r = plot.PlotRect();
+  const int zy = r.bottom - static_cast<int>(3 * plot.Layout().pixelsPerYDivision);
+  int white = 0;
+  for (int x = r.left + 5; x < r.right - 5; ++x) white += frame.pixel(x, zy) == qRgb(255, 255, 255);
+  EXPECT_GT(white, r.Width() / 4);  // dotted
+  int elsewhere = 0;
+  for (int x = r.left + 5; x < r.right - 5; ++x) elsewhere += frame.pixel(x, zy - 10) == qRgb(255, 255, 255);
+  EXPECT_EQ(elsewhere, 0);
+  // The caption is drawn in the left band.
+  int ink = 0;
+  const IRect band = y.band;
+  for (int yy = r.top; yy < r.bottom; ++yy)
+    for (int x = band.left; x < band.left + band.Width() / 2; ++x) ink += frame.pixel(x, yy) != frame.pixel(2, 240);
+  EXPECT_GT(ink, 20);
+  EXPECT_EQ(y.caption, "1 V/格");
+}
