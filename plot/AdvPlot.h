@@ -32,7 +32,6 @@
 
 class QPainter;
 class WaveMng;
-
 struct AxisText;
 struct TraceGeometry;
 
