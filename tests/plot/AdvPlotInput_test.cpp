@@ -11,6 +11,7 @@
 
 #include "framework/WinMessage.h"
 #include "plot/AdvPlot.h"
+#include "plot/PlotGeometry.h"
 #include "plot/ScaleLadder.h"
 #include "wavedata/WaveMng.h"
 
@@ -223,4 +224,49 @@ TEST_F(PlotInput, MenuOperationsOnTheSelectionAndModes) {
   plot->SetTrackMode(!plot->GetTrackMode());
   EXPECT_TRUE(plot->GetTrackMode());
   EXPECT_FALSE(plot->GetSelectMode());
+}
+
+TEST_F(PlotInput, HoveringAnAxisDrawsItsDragArrows) {
+  const IRect label = plot->LeftAxis().labelRect;
+  const QRgb hint = QColorFromColorRef(DragHintColour(0x000000, plot->LeftAxis().hintColour)).rgb();
+  auto arrowPixels = [&] {
+    QImage frame;
+    EXPECT_TRUE(plot->RenderFrame(&frame));
+    int n = 0;
+    for (int y = label.top; y < label.bottom; ++y)
+      for (int x = label.left; x < label.right; ++x) n += frame.pixel(x, y) == hint;
+    return n;
+  };
+  EXPECT_EQ(arrowPixels(), 0);
+  Move((label.left + label.right) / 2, (label.top + label.bottom) / 2, Qt::NoButton);
+  EXPECT_GT(arrowPixels(), 20);
+  Move(400, 200, Qt::NoButton);
+  EXPECT_EQ(arrowPixels(), 0);
+}
+
+TEST_F(PlotInput, TheTraceFollowsTheDraggingPointer) {
+  WaveMng tracks(nullptr);
+  const WaveTrackInfo info(sampletype::Float64, channelcode::First, 1);
+  lineattribute attr;
+  attr.colour = 0x00FF00;
+  attr.axis = -1;
+  ASSERT_TRUE(tracks.AddWaveTrack("CH1", -1, 1000, &info, &attr, 0.0, 1000.0));
+  const std::vector<double> level(1000, 50.0);  // off the grid lines
+  ASSERT_TRUE(tracks.WriteTrackSamples("CH1", level.data(), 1000));
+  plot->SetWaveMng(&tracks);
+  plot->SetXRange(0, 1000, false, false);
+  // The row of the trace in a column between grid lines.
+  auto traceRow = [&] {
+    QImage frame;
+    EXPECT_TRUE(plot->RenderFrame(&frame));
+    for (int y = 81; y < 420; ++y)
+      if (frame.pixel(140, y) == qRgb(0, 255, 0)) return y;
+    return -1;
+  };
+  EXPECT_EQ(traceRow(), 420 - 187);  // 50 on -500..500
+  QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(400, 200));
+  Move(400, 240);  // one division down
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(400, 240));
+  EXPECT_EQ(traceRow(), 420 - 153);  // 50 on -400..600
+  plot->SetWaveMng(nullptr);
 }
