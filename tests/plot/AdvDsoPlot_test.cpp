@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "InputFixture.h"
 #include "plot/AdvDsoPlot.h"
 #include "plot/AxisFormat.h"
 #include "plot/DsoScale.h"
@@ -131,14 +132,8 @@ TEST(AdvDsoPlot, TimeBaseAndYZoomBounds) {
 
 TEST(AdvDsoPlot, PaintCaptionsTheAxesAndReadsOutThePointer) {
   WaveMng tracks(nullptr);
-  const WaveTrackInfo info(sampletype::Float64, channelcode::First, 1);
-  lineattribute attr;
-  attr.colour = 0x00FF00;
-  attr.axis = -1;
   // 1000 samples 1000 ns apart, all 250 mV.
-  ASSERT_TRUE(tracks.AddWaveTrack("CH1", -1, 1000, &info, &attr, 0.0, 1e6));
-  const std::vector<double> v(1000, 250.0);
-  ASSERT_TRUE(tracks.WriteTrackSamples("CH1", v.data(), static_cast<int64_t>(v.size())));
+  ASSERT_TRUE(inputfx::AddLevelTrack(tracks, "CH1", 0x00FF00, 250.0, 1000, 1000.0));
 
   AdvDsoPlot plot;
   plot.SetWaveMng(&tracks);

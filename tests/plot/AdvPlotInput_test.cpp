@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <vector>
 
+#include "InputFixture.h"
 #include "framework/WinMessage.h"
 #include "plot/AdvPlot.h"
 #include "plot/PlotGeometry.h"
@@ -246,13 +247,7 @@ TEST_F(PlotInput, HoveringAnAxisDrawsItsDragArrows) {
 
 TEST_F(PlotInput, TheTraceFollowsTheDraggingPointer) {
   WaveMng tracks(nullptr);
-  const WaveTrackInfo info(sampletype::Float64, channelcode::First, 1);
-  lineattribute attr;
-  attr.colour = 0x00FF00;
-  attr.axis = -1;
-  ASSERT_TRUE(tracks.AddWaveTrack("CH1", -1, 1000, &info, &attr, 0.0, 1000.0));
-  const std::vector<double> level(1000, 50.0);  // off the grid lines
-  ASSERT_TRUE(tracks.WriteTrackSamples("CH1", level.data(), 1000));
+  ASSERT_TRUE(inputfx::AddLevelTrack(tracks, "CH1", 0x00FF00, 50.0, 1000, 1.0));  // off the grid lines
   plot->SetWaveMng(&tracks);
   plot->SetXRange(0, 1000, false, false);
   // The row of the trace in a column between grid lines.
