@@ -1,0 +1,630 @@
+#include "plot/AdvPlot.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <QResizeEvent>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+#include "plot/AxisFormat.h"
+#include "plot/PlotGeometry.h"
+#include "plot/ScaleLadder.h"
+#include "wavedata/WaveMng.h"
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBlack = 0x000000;
+
+QPen SolidPen(int32_t width, COLORREF c) { return MakeWinPen(0, width, c); }
+
+QPen DottedPen(COLORREF c) { return MakeWinPen(2, 1, c); }
+
+// GDI's text height of a font: the cell height.
+int32_t TextHeight(QPainter& p) { return QFontMetrics(p.font()).height(); }
+
+}  // namespace
+
+AdvPlot::AdvPlot(QWidget* parent) : QWidget(parent) {
+  // The paint covers the whole window; nothing is erased before it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  InitInteraction();
+  m_layout = ComputePlotLayout(0, 0, m_xDivisions, m_yDivisions);
+}
+
+AdvPlot::~AdvPlot() = default;
+
+bool AdvPlot::NiceRange(double* outMin, double* outMax, int32_t* outIndex, int32_t divisions, double a, double b) {
+  return ComputeNiceRange(outMin, outMax, outIndex, divisions, a, b);
+}
+
+// ---------------------------------------------------------------- setters
+
+void AdvPlot::SetGrid(float alpha, bool shown, COLORREF colour, int32_t penStyle) {
+  m_gridAlpha = alpha, m_gridShown = shown, m_gridColour = colour, m_gridPenStyle = penStyle;
+  Invalidate();
+}
+
+void AdvPlot::SetBackColor(COLORREF colour) {
+  m_backColour = colour;
+  Invalidate();
+}
+
+void AdvPlot::ShowLegend(bool shown) {
+  m_legendShown = shown;
+  InvalidateRect(m_layout.legend);
+}
+
+void AdvPlot::SetLegendColor(COLORREF colour, bool filled) {
+  m_legendColour = colour, m_legendFilled = filled;
+  InvalidateRect(m_layout.legend);
+}
+
+void AdvPlot::SetTitle(const std::string& text, bool redraw) {
+  m_title.text = text;
+  if (redraw) InvalidateRect(m_title.band);
+}
+
+void AdvPlot::SetLeftCaption(const std::string& text, bool redraw) {
+  m_leftAxis.caption = text;
+  if (redraw) InvalidateRect(m_leftAxis.band);
+}
+
+void AdvPlot::SetRightCaption(const std::string& text, bool redraw) {
+  m_rightAxis.caption = text;
+  if (redraw) InvalidateRect(m_rightAxis.band);
+}
+
+void AdvPlot::SetBottomCaption(const std::string& text, bool redraw) {
+  m_xAxis.caption = text;
+  if (redraw) InvalidateRect(m_xAxis.band);
+}
+
+void AdvPlot::SetCornerText(std::string* slot, const std::string& text, bool redraw) {
+  IRect strip;
+  {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    *slot = text;
+    strip = {0, 0, m_layout.client.right, m_layout.plot.top};
+  }
+  if (redraw) InvalidateRect(strip);
+}
+
+void AdvPlot::SetReadoutTopLeft(const std::string& t, bool r) { SetCornerText(&m_topLeft, t, r); }
+void AdvPlot::SetReadoutTopLeft2(const std::string& t, bool r) { SetCornerText(&m_topLeft2, t, r); }
+void AdvPlot::SetReadoutTopRight(const std::string& t, bool r) { SetCornerText(&m_topRight, t, r); }
+void AdvPlot::SetReadoutTopRight2(const std::string& t, bool r) { SetCornerText(&m_topRight2, t, r); }
+void AdvPlot::SetReadoutTopCenter(const std::string& t, bool r) { SetCornerText(&m_topCenter, t, r); }
+
+void AdvPlot::SetYCaptionFontHeight(int32_t height) {
+  m_leftAxis.captionFontHeight = m_rightAxis.captionFontHeight = height;
+  InvalidateRect(m_leftAxis.band);
+  InvalidateRect(m_rightAxis.band);
+}
+
+void AdvPlot::SetXCaptionFontHeight(int32_t height) {
+  m_xAxis.captionFontHeight = height;
+  InvalidateRect(m_xAxis.band);
+}
+
+void AdvPlot::SetYLabelColor(COLORREF colour) {
+  m_leftAxis.labelColour = m_rightAxis.labelColour = colour;
+  InvalidateRect(m_leftAxis.band);
+}
+
+void AdvPlot::SetTitleFontHeight(int32_t height) {
+  m_title.fontHeight = height;
+  InvalidateRect(m_title.band);
+}
+
+void AdvPlot::ShowRightAxis(bool shown) { m_rightAxis.visible = m_rightAxis.draggable = shown; }
+
+bool AdvPlot::LoadCursors() {
+  m_hoverCursor = QCursor(Qt::OpenHandCursor);
+  m_dragCursor = QCursor(Qt::ClosedHandCursor);
+  m_cursorsLoaded = true;
+  return true;
+}
+
+// ---------------------------------------------------------------- invalidation
+
+void AdvPlot::Invalidate() { InvalidateRect(m_layout.client.Width() > 0 ? m_layout.client : IRect{0, 0, 1 << 15, 1 << 15}); }
+
+void AdvPlot::InvalidateRect(const IRect& r) {
+  const QRect q = ToQRect(r);
+  if (QThread::currentThread() == thread()) {
+    update(q);
+    return;
+  }
+  std::lock_guard<std::mutex> g(m_invalidLock);
+  m_pendingInvalid = m_pendingInvalid.united(q);
+  if (m_invalidQueued) return;
+  m_invalidQueued = true;
+  QMetaObject::invokeMethod(this, [this] { FlushInvalidation(); }, Qt::QueuedConnection);
+}
+
+void AdvPlot::FlushInvalidation() {
+  QRect r;
+  {
+    std::lock_guard<std::mutex> g(m_invalidLock);
+    r = m_pendingInvalid;
+    m_pendingInvalid = QRect();
+    m_invalidQueued = false;
+  }
+  update(r);
+}
+
+// ---------------------------------------------------------------- layout and paint
+
+void AdvPlot::ApplyLayout(int32_t width, int32_t height) {
+  if (!LayoutSizeQualifies(width, height)) return;
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  m_layout = ComputePlotLayout(width, height, m_xDivisions, m_yDivisions);
+  m_laidOut = true;
+  for (YAxisInfo* a : {&m_leftAxis, &m_rightAxis}) {
+    a->divisions = m_yDivisions;
+    a->pixelsPerDivision = m_layout.pixelsPerYDivision;
+  }
+  m_xAxis.divisions = m_xDivisions;
+  m_xAxis.pixelsPerDivision = m_layout.pixelsPerXDivision;
+  m_leftAxis.band = m_layout.leftBand, m_leftAxis.labelRect = m_layout.leftLabel;
+  m_rightAxis.band = m_layout.rightBand, m_rightAxis.labelRect = m_layout.rightLabel;
+  m_title.band = m_layout.titleBand;
+  m_xAxis.band = m_layout.bottomBand, m_xAxis.labelRect = m_layout.bottomLabel;
+}
+
+void AdvPlot::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  // Laid out whether shown or not, so that a plot resized while hidden shows
+  // the right layout.
+  if (LayoutSizeQualifies(e->size().width(), e->size().height())) {
+    ApplyLayout(e->size().width(), e->size().height());
+    update();
+  }
+}
+
+bool AdvPlot::RenderFrame(QImage* out) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (m_layout.client.right != width() || m_layout.client.bottom != height()) ApplyLayout(width(), height());
+  QImage frame(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+  if (frame.isNull()) return false;
+  // What the steps leave untouched (the corners outside the rounded
+  // background) shows the window's background.
+  frame.fill(palette().color(QPalette::Window));
+  if (!RenderSteps(frame)) return false;
+  *out = std::move(frame);
+  return true;
+}
+
+bool AdvPlot::RenderSteps(QImage& frame) {
+  QPainter p(&frame);
+  if (!p.isActive()) return false;
+  p.setRenderHint(QPainter::Antialiasing, false);
+  auto step = [&](auto&& f) {
+    p.save();
+    const bool ok = f();
+    p.restore();
+    return ok;
+  };
+  return step([&] { return DrawBackgroundAndGrid(p); }) && step([&] { return DrawYDragHints(p); }) &&
+         step([&] { return DrawYAxes(p); }) && step([&] { return DrawXDragHint(p); }) &&
+         step([&] { return DrawXAxis(p); }) && step([&] { return DrawTitle(p); }) &&
+         step([&] { return DrawTracks(p, frame, m_layout.plot); }) && step([&] { return DrawLegendShadow(p); }) &&
+         step([&] { return DrawLegend(p); }) && step([&] { return DrawCornerTexts(p); }) &&
+         step([&] { return DrawSelection(p, frame); }) && step([&] { return DrawTrackReadout(p); });
+}
+
+void AdvPlot::paintEvent(QPaintEvent*) {
+  QImage frame;
+  const bool ok = RenderFrame(&frame);
+  if (ok) m_lastFrame = frame;
+  QPainter p(this);
+  if (!m_lastFrame.isNull())
+    p.drawImage(0, 0, m_lastFrame);
+  else
+    p.fillRect(rect(), palette().color(QPalette::Window));
+  p.end();
+  if (ok) OnFrameFinished(m_lastFrame);
+}
+
+// ---------------------------------------------------------------- helpers
+
+QFont AdvPlot::MakeFont(const std::string& face, int32_t height, int32_t weight) {
+  QFont f(ToQString(face));
+  // A font height is the text's cell height in pixels.
+  f.setPixelSize(std::max(1, height));
+  f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+  return f;
+}
+
+int32_t AdvPlot::TextWidth(QPainter& p, const std::string& s) {
+  return QFontMetrics(p.font()).horizontalAdvance(ToQString(s));
+}
+
+int32_t AdvPlot::DrawExponentText(QPainter& p, const AxisText& t, int32_t x, int32_t top, int32_t right,
+                                  int32_t bottom) {
+  const int32_t w = TextWidth(p, t.mantissa);
+  const int32_t h = bottom - top;
+  p.drawText(QRect(x, top, std::max(0, right - x), h), Qt::AlignLeft | Qt::AlignTop, ToQString(t.mantissa));
+  if (t.exponent.empty()) return w;
+  p.drawText(QRect(x + w, top - h / 2, std::max(0, right - x - w), h), Qt::AlignLeft | Qt::AlignTop,
+             ToQString(t.exponent));
+  return w + TextWidth(p, t.exponent);
+}
+
+void AdvPlot::DrawHintArrows(QPainter& p, const IRect& labelRect, COLORREF hint, bool vertical) {
+  const COLORREF c = DragHintColour(m_backColour, hint);
+  p.setPen(SolidPen(2, c));
+  p.setBrush(QColorFromColorRef(c));
+  for (const HintArrow& a : DragHintArrows(labelRect, vertical)) {
+    QPolygon poly;
+    for (const IPoint& pt : a) poly << QPoint(pt.x, pt.y);
+    p.drawPolygon(poly);
+  }
+}
+
+void AdvPlot::DrawTraceGeometry(QPainter& p, const TraceGeometry& g, const QPen& pen) {
+  p.setPen(pen);
+  std::vector<QLine> bars;
+  bars.reserve(g.bars.size());
+  for (const auto& b : g.bars) bars.emplace_back(b[0].x, b[0].y, b[1].x, b[1].y);
+  if (!bars.empty()) p.drawLines(bars.data(), static_cast<int>(bars.size()));
+  std::vector<QPoint> run;
+  for (const auto& line : g.lines) {
+    run.clear();
+    for (const IPoint& pt : line) run.emplace_back(pt.x, pt.y);
+    p.drawPolyline(run.data(), static_cast<int>(run.size()));
+  }
+  const QColor c = pen.color();
+  for (const IPoint& s : g.squares) p.fillRect(s.x - 1, s.y - 1, 3, 3, c);
+}
+
+void AdvPlot::XorInto(QImage& frame, const QImage& scratch, const IRect& r0) {
+  const int32_t x0 = std::max(0, r0.left), y0 = std::max(0, r0.top);
+  const int32_t x1 = std::min({r0.right, frame.width(), scratch.width()});
+  const int32_t y1 = std::min({r0.bottom, frame.height(), scratch.height()});
+  for (int32_t y = y0; y < y1; ++y) {
+    auto* d = reinterpret_cast<QRgb*>(frame.scanLine(y));
+    const auto* s = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    for (int32_t x = x0; x < x1; ++x) d[x] ^= (s[x] & 0x00FFFFFFu);
+  }
+}
+
+std::string AdvPlot::CurrentTrace() {
+  if (m_waveMng == nullptr) return {};
+  std::string name = m_waveMng->GetCurrentTrackName();
+  if (name.empty()) {
+    name = m_waveMng->GetNextVisibleTrackName();
+    if (!name.empty()) m_waveMng->SetCurrentTrackName(name);
+  }
+  return name;
+}
+
+// ---------------------------------------------------------------- steps of the frame
+
+bool AdvPlot::DrawBackgroundAndGrid(QPainter& p) {
+  const IRect& c = m_layout.client;
+  const QColor bg = QColorFromColorRef(m_backColour);
+  p.setPen(Qt::NoPen);
+  p.setBrush(bg);
+  p.drawRoundedRect(ToQRect(c), 2.5, 2.5);
+  if (!m_gridShown) return true;
+  const COLORREF g = MixColorRef(m_gridColour, m_backColour, m_gridAlpha);
+  const IRect& r = m_layout.plot;
+  p.setBrush(Qt::NoBrush);
+  p.setPen(MakeWinPen(m_gridPenStyle, 2, g));
+  p.drawLine(r.left, r.top, r.left, r.bottom);
+  p.drawLine(r.left, r.bottom, r.right, r.bottom);
+  p.drawLine(r.right, r.bottom, r.right, r.top);
+  p.drawLine(r.right, r.top, r.left, r.top);
+  p.setPen(MakeWinPen(m_gridPenStyle, 1, g));
+  for (int32_t x : GridXs(r, m_layout.pixelsPerXDivision, m_xDivisions)) p.drawLine(x, r.top, x, r.bottom);
+  for (int32_t y : GridYs(r, m_layout.pixelsPerYDivision, m_yDivisions)) p.drawLine(r.left, y, r.right, y);
+  return true;
+}
+
+bool AdvPlot::DrawYDragHints(QPainter& p) {
+  if (m_leftAxis.draggable && m_leftAxis.hovered)
+    DrawHintArrows(p, m_leftAxis.labelRect, m_leftAxis.hintColour, true);
+  else if (m_rightAxis.draggable && m_rightAxis.hovered)
+    DrawHintArrows(p, m_rightAxis.labelRect, m_rightAxis.hintColour, true);
+  return true;
+}
+
+bool AdvPlot::DrawXDragHint(QPainter& p) {
+  if (m_xAxis.draggable && m_xAxis.hovered) DrawHintArrows(p, m_xAxis.labelRect, m_xAxis.hintColour, false);
+  return true;
+}
+
+bool AdvPlot::DrawYAxes(QPainter& p) {
+  if (m_leftAxis.visible && !DrawOneYAxis(p, m_leftAxis, true)) return false;
+  if (m_rightAxis.visible && !DrawOneYAxis(p, m_rightAxis, false)) return false;
+  return true;
+}
+
+bool AdvPlot::DrawOneYAxis(QPainter& p, YAxisInfo& a, bool leftSide) {
+  const IRect& r = m_layout.plot;
+  const int32_t x = leftSide ? r.left - 1 : r.right + 1;
+  const int32_t dir = leftSide ? -1 : 1;
+  const double pp = a.pixelsPerDivision;
+  const int32_t n = a.divisions;
+  const double s = LadderStep(a.ladderIndex);
+
+  p.setPen(SolidPen(2, a.axisColour));
+  p.drawLine(x, r.bottom, x, r.top);
+  if (a.majorTicks) {
+    for (int32_t y : MajorTicks(r.top, pp, n)) p.drawLine(x, y, x + dir * 5, y);
+    if (a.minorTicks)
+      for (int32_t y : YMinorTicks(r, pp, n)) p.drawLine(x, y, x + dir * 2, y);
+  }
+  if (a.majorTicks || a.minorTicks) {
+    p.setFont(MakeFont(a.labelFontFace, a.labelFontHeight, 100));
+    p.setPen(QColorFromColorRef(a.labelColour));
+    const int32_t h = TextHeight(p);
+    const bool exponent = LabelUsesExponent(s);
+    if (!exponent) a.labelPrecision = LabelPrecisionForStep(s);
+    for (int32_t i = 0; i <= n; ++i) {
+      const int32_t yi = YLabelRow(r, pp, i);
+      const AxisText t = FormatAxisLabel(a.minimum + i * s, a.ladderIndex, a.labelFieldWidth, a.labelPrecision);
+      const QString m = ToQString(t.mantissa);
+      if (leftSide) {
+        int32_t ew = 0;
+        if (!t.exponent.empty()) {
+          ew = TextWidth(p, t.exponent);
+          p.drawText(QRect(a.band.left, yi - h, x - 5 - a.band.left, h), Qt::AlignRight | Qt::AlignBottom,
+                     ToQString(t.exponent));
+        }
+        p.drawText(QRect(a.band.left, yi - h / 2, x - 5 - ew - a.band.left, 2 * (h / 2)),
+                   Qt::AlignRight | Qt::AlignBottom, m);
+      } else {
+        DrawExponentText(p, t, x + 8, yi - h / 2, a.band.right, yi + h / 2);
+      }
+    }
+  }
+  int32_t zy = 0;
+  if (YZeroLine(r, a.minimum, s, n, &zy)) {
+    p.setPen(DottedPen(kWhite));
+    p.drawLine(r.left + 1, zy, r.right - 1, zy);
+  }
+  if (!a.caption.empty()) {
+    const int32_t bw = a.band.Width();
+    p.setFont(MakeFont(a.captionFontFace, std::min(a.captionFontHeight, bw / 4), 600));
+    p.setPen(QColorFromColorRef(a.labelColour));
+    const QFontMetrics fm(p.font());
+    const QString cap = ToQString(a.caption);
+    const int32_t cx = fm.horizontalAdvance(cap), cy = fm.height();
+    const int32_t c = leftSide ? a.band.left + bw / 3 - cy / 2 : x + (2 * bw) / 3 - cy / 2;
+    // Reads upward, centred on the plot's height.
+    p.save();
+    p.translate(c + cy / 2, r.top + r.Height() / 2);
+    p.rotate(-90);
+    p.drawText(QRect(-cx / 2 - 1, -cy / 2, cx + 2, cy), Qt::AlignCenter | Qt::TextSingleLine, cap);
+    p.restore();
+  }
+  return true;
+}
+
+bool AdvPlot::DrawXAxis(QPainter& p) {
+  XAxisInfo& a = m_xAxis;
+  if (!a.visible) return true;
+  const IRect& r = m_layout.plot;
+  const int32_t y0 = r.bottom;
+  const double pp = a.pixelsPerDivision;
+  const int32_t n = a.divisions;
+  const double s = LadderStep(a.ladderIndex);
+  p.setPen(SolidPen(2, a.axisColour));
+  p.drawLine(r.left, y0, r.right, y0);
+  if (a.majorTicks) {
+    for (int32_t x : MajorTicks(r.left, pp, n)) p.drawLine(x, y0, x, y0 + 5);
+    if (a.minorTicks)
+      for (int32_t x : XMinorTicks(r, pp, n)) p.drawLine(x, y0, x, y0 + 2);
+  }
+  if (a.majorTicks || a.minorTicks) {
+    p.setFont(MakeFont(a.labelFontFace, a.labelFontHeight, 100));
+    p.setPen(QColorFromColorRef(a.labelColour));
+    const int32_t h = TextHeight(p);
+    const bool exponent = LabelUsesExponent(s);
+    if (!exponent) a.labelPrecision = LabelPrecisionForStep(s);
+    const int32_t half = TruncPixel(pp / 2);
+    const int32_t bottom = a.band.bottom;
+    for (int32_t i = 0; i <= n; ++i) {
+      const int32_t xi = TruncPixel(r.left + i * pp);
+      const AxisText t = FormatAxisLabel(a.minimum + i * s, a.ladderIndex, a.labelFieldWidth, a.labelPrecision);
+      if (!exponent) {
+        p.drawText(QRect(xi - half, y0 + 2, 2 * half, bottom - y0 - 2), Qt::AlignHCenter | Qt::AlignTop,
+                   ToQString(t.mantissa));
+        continue;
+      }
+      const int32_t w = TextWidth(p, t.mantissa);
+      p.drawText(QRect(xi - half, y0 + 2 + h / 2, 2 * half, bottom - y0 - 2 - h / 2), Qt::AlignHCenter | Qt::AlignTop,
+                 ToQString(t.mantissa));
+      if (!t.exponent.empty())
+        p.drawText(QRect(xi + w / 2, y0 + 2, w / 2 + TextWidth(p, t.exponent), bottom - y0 - 2),
+                   Qt::AlignLeft | Qt::AlignTop, ToQString(t.exponent));
+    }
+  }
+  int32_t zx = 0;
+  if (a.zeroLine && XZeroLine(r, a.minimum, s, n, &zx)) {
+    p.setPen(DottedPen(kWhite));
+    p.drawLine(zx, r.top, zx, r.bottom);
+  }
+  if (a.captionShown && !a.caption.empty()) {
+    const int32_t bh = a.band.Height();
+    p.setFont(MakeFont(a.captionFontFace, std::min(a.captionFontHeight, bh / 3), 600));
+    p.setPen(QColorFromColorRef(a.labelColour));
+    const int32_t h2 = TextHeight(p);
+    const int32_t mid = y0 + (2 * bh) / 3 + 2;
+    p.drawText(QRect(r.left, mid - h2 / 2, r.Width(), 2 * (h2 / 2)), Qt::AlignCenter | Qt::TextSingleLine,
+               ToQString(a.caption));
+  }
+  return true;
+}
+
+bool AdvPlot::DrawTitle(QPainter& p) {
+  if (!m_title.visible) return true;
+  const int32_t bh = m_title.band.Height();
+  p.setFont(MakeFont(m_title.fontFace, std::min(m_title.fontHeight, bh / 2), 100));
+  p.setPen(QColorFromColorRef(m_title.colour));
+  const int32_t cy = TextHeight(p);
+  const int32_t top = bh / 2 - cy / 2;
+  p.drawText(QRect(0, top, m_layout.client.Width(), (bh - bh / 2 + cy / 2) - top),
+             Qt::AlignCenter | Qt::TextSingleLine, ToQString(m_title.text));
+  return true;
+}
+
+bool AdvPlot::DrawTracks(QPainter& p, QImage& frame, const IRect& plot) {
+  if (m_waveMng == nullptr || plot.Width() <= 0 || plot.Height() <= 0) return true;
+  QImage scratch(frame.size(), QImage::Format_RGB32);
+  if (scratch.isNull()) return false;
+  // Cleared whole once; each trace is clipped to the plot, so only the plot
+  // area can hold pixels of an earlier trace.
+  scratch.fill(Qt::black);
+  QPainter sp(&scratch);
+  if (!sp.isActive()) return false;
+  sp.setRenderHint(QPainter::Antialiasing, false);
+  sp.setClipRect(ToQRect(plot));
+  plotpoints pts(plot.Width());
+  pts.xmin = m_xAxis.minimum;
+  pts.xmax = m_xAxis.maximum;
+  const QRect plotQ = ToQRect(plot);
+  for (const std::string& name : m_waveMng->TrackNames()) {
+    lineattribute attr;
+    if (!m_waveMng->GetPlotPoints(name, &pts, &attr)) continue;
+    const COLORREF colour = MixColorRef(static_cast<COLORREF>(attr.colour), m_gridColour, m_gridAlpha);
+    const YAxisInfo& axis = attr.axis > 0 ? m_rightAxis : m_leftAxis;
+    const TraceGeometry g = BuildTraceGeometry(pts, plot, axis.minimum, axis.maximum);
+    sp.fillRect(plotQ, Qt::black);
+    DrawTraceGeometry(sp, g, MakeWinPen(attr.penStyle, attr.width, colour));
+    XorInto(frame, scratch, plot);
+  }
+  return true;
+}
+
+bool AdvPlot::DrawLegendShadow(QPainter& p) {
+  if (!m_legendShown || !m_legendFilled) return true;
+  const QColor c = QColorFromColorRef(LegendShadowColour(m_backColour, m_legendColour));
+  p.fillRect(ToQRect(m_layout.legend).translated(2, 2), c);
+  return true;
+}
+
+bool AdvPlot::DrawLegend(QPainter& p) {
+  std::string name = CurrentTrace();
+  if (name.empty() || !m_legendShown) return true;
+  const IRect& lg = m_layout.legend;
+  if (m_legendFilled) p.fillRect(ToQRect(lg), QColorFromColorRef(m_legendColour));
+  p.setFont(MakeFont("Times New Roman", 15, 100));
+  const QFontMetrics fm(p.font());
+  const int32_t s = lg.Height() / 3, W = lg.Width();
+  const std::string first = name;
+  for (int k = 1; k <= 2; ++k) {
+    const int32_t y = lg.top + k * s;
+    const QString label = ToQString(m_waveMng->GetTrackLabel(name));
+    const COLORREF colour = static_cast<COLORREF>(m_waveMng->GetTrackColor(name));
+    const int32_t cx = fm.horizontalAdvance(label), cy = fm.height();
+    p.setPen(MakeWinPen(m_waveMng->GetTrackPenStyle(name), 1, colour));
+    p.drawLine(lg.right - W / 5 - cx, y, lg.left + W / 10, y);
+    const QRect box(lg.right - W / 10 - cx, y - cy / 2, cx, 2 * (cy / 2));
+    p.fillRect(box, QColorFromColorRef(colour));
+    p.setPen(QColorFromColorRef(kBlack));
+    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, label);
+    name = m_waveMng->GetNextVisibleTrackName();
+    if (name.empty() || name == first) break;
+  }
+  return true;
+}
+
+bool AdvPlot::DrawCornerTexts(QPainter& p) {
+  if (m_topLeft.empty() && m_topRight.empty() && m_topCenter.empty()) return true;
+  p.setFont(MakeFont("Times New Roman", m_cornerTextHeight, 100));
+  p.setPen(QColorFromColorRef(m_cornerColour));
+  const int32_t h = TextHeight(p), W = m_layout.client.Width();
+  struct Corner {
+    const std::string& text;
+    QRect rect;
+    int align;
+  };
+  // The second lines sit under their first lines.
+  const Corner corners[] = {
+      {m_topLeft, QRect(2, 2, W - 2, h), Qt::AlignLeft},
+      {m_topLeft2, QRect(2, h + 2, W - 2, h), Qt::AlignLeft},
+      {m_topRight, QRect(0, 2, W - 2, h), Qt::AlignRight},
+      {m_topRight2, QRect(0, h + 2, W - 2, h), Qt::AlignRight},
+      {m_topCenter, QRect(0, 2, W, h), Qt::AlignHCenter},
+      {m_topCenter2, QRect(0, h + 2, W, h), Qt::AlignHCenter},
+  };
+  for (const Corner& c : corners)
+    if (!c.text.empty()) p.drawText(c.rect, c.align | Qt::AlignTop | Qt::TextDontClip, ToQString(c.text));
+  return true;
+}
+
+bool AdvPlot::DrawSelection(QPainter& p, QImage& frame) {
+  if (!m_selectMode) return true;
+  const IRect& r = m_layout.plot;
+  const QColor line = QColorFromColorRef(m_selectLineColour);
+  p.setPen(MakeWinPen(1, 1, m_selectLineColour));
+  p.setBrush(line);
+  auto tri = [&p](int x1, int y1, int x2, int y2, int x3, int y3) {
+    const QPoint pts[3] = {{x1, y1}, {x2, y2}, {x3, y3}};
+    p.drawPolygon(pts, 3);
+  };
+  if (m_selectStartX == m_selectEndX) {
+    const int32_t x = m_selectStartX;
+    p.drawLine(x, r.top, x, r.bottom);
+    tri(x - 5, r.top, x + 5, r.top, x, r.top + 5);
+    tri(x - 5, r.bottom, x + 5, r.bottom, x, r.bottom - 5);
+    return true;
+  }
+  const int32_t x1 = std::min(m_selectStartX, m_selectEndX), x2 = std::max(m_selectStartX, m_selectEndX);
+  p.drawLine(x1, r.top, x1, r.bottom);
+  tri(x1, r.top, x1 + 5, r.top, x1, r.top + 5);
+  tri(x1, r.bottom, x1 + 5, r.bottom, x1, r.bottom - 5);
+  p.drawLine(x2, r.top, x2, r.bottom);
+  tri(x2, r.top, x2 - 5, r.top, x2, r.top + 5);
+  tri(x2, r.bottom, x2 - 5, r.bottom, x2, r.bottom - 5);
+  // The band: the fill colour combined by exclusive-or.
+  QImage band(frame.size(), QImage::Format_RGB32);
+  if (band.isNull()) return false;
+  const IRect area{x1, r.top, x2, r.bottom};
+  band.fill(Qt::black);
+  {
+    QPainter bp(&band);
+    bp.fillRect(ToQRect(area), QColorFromColorRef(m_selectFillColour));
+  }
+  XorInto(frame, band, area);
+  return true;
+}
+
+bool AdvPlot::DrawTrackReadout(QPainter& p) {
+  if (m_waveMng == nullptr) return true;
+  const std::string name = CurrentTrace();
+  if (name.empty() || !m_trackMode || (m_pointerX == -1 && m_pointerY == -1) ||
+      (m_pointerX == m_lastPointerX && m_pointerY == m_lastPointerY))
+    return true;
+  m_lastPointerX = m_pointerX, m_lastPointerY = m_pointerY;
+  const IRect& r = m_layout.plot;
+  const int32_t bandH = m_xAxis.band.Height();
+  const int32_t c = std::min(m_readoutFontHeight, (2 * bandH) / 5);
+  const YAxisInfo& axis = m_waveMng->GetTrackAxis(name) > 0 ? m_rightAxis : m_leftAxis;
+  double v = ValueAtRow(m_pointerY, axis.minimum, axis.maximum, r);
+  int32_t column = m_pointerX - r.left;
+  if (!m_waveMng->SnapToTrackPoint(name, &column, &v)) return true;
+  int32_t y = 0;
+  p.setPen(SolidPen(1, m_crossColour));
+  if (ReadoutY(v, axis.minimum, axis.maximum, r, &y)) {
+    const int32_t x = r.left + column;
+    p.drawLine(x - 3, y - 3, x + 4, y + 4);
+    p.drawLine(x + 3, y - 3, x - 4, y + 4);
+  }
+  const double xv = r.Width() > 0 ? m_xAxis.minimum + (m_xAxis.maximum - m_xAxis.minimum) * column / r.Width()
+                                  : m_xAxis.minimum;
+  p.setFont(MakeFont("Times New Roman", c, 100));
+  p.setPen(QColorFromColorRef(static_cast<COLORREF>(m_waveMng->GetTrackColor(name))));
+  const int32_t W = m_layout.client.Width(), B = m_layout.client.Height() - bandH / 6;
+  const AxisText xl = FormatReadout('X', xv, m_xAxis.ladderIndex, m_xAxis.labelFieldWidth, m_xAxis.labelPrecision);
+  const AxisText yl = FormatReadout('Y', v, axis.ladderIndex, axis.labelFieldWidth, axis.labelPrecision);
+  DrawExponentText(p, xl, W / 100, B - 2 * c, W, B - c);
+  DrawExponentText(p, yl, W / 100, B - c, W, B);
+  return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The plot commands that the generator's, the recorder's and the
+// oscilloscope's views bind to their plot: ids, menu texts, what they do and
+// their menu state.
+
+#include <cstdint>
+
+class AdvPlot;
+
+constexpr int32_t ID_PLOT_ZOOM_SELECTION = 32858;  // "区域放大"
+constexpr int32_t ID_PLOT_ZOOM_IN_X = 32860;       // "水平放大"
+constexpr int32_t ID_PLOT_ZOOM_OUT_X = 32865;      // "水平缩小"
+constexpr int32_t ID_PLOT_ZOOM_IN_Y = 32867;       // "竖直放大"
+constexpr int32_t ID_PLOT_ZOOM_OUT_Y = 32870;      // "竖直缩小"
+constexpr int32_t ID_PLOT_MOVE_LEFT = 32871;       // "左移"
+constexpr int32_t ID_PLOT_MOVE_RIGHT = 32872;      // "右移"
+constexpr int32_t ID_PLOT_MOVE_UP = 32882;         // "上移"
+constexpr int32_t ID_PLOT_MOVE_DOWN = 32883;       // "下移"
+constexpr int32_t ID_PLOT_TRACK_MODE = 32899;      // "鼠标跟踪"
+constexpr int32_t ID_PLOT_SELECT_MODE = 32900;     // "区域选择"
+constexpr int32_t ID_PLOT_DRAG_MODE = 32995;       // "拖动"
+constexpr int32_t ID_PLOT_SAVE = 33001;            // "保存(&S)\tCtrl+S"
+
+// The menu text of a plot command; null for another id.
+const char* PlotCommandText(int32_t id);
+
+// Runs the command on the plot (the save command asks for a file name
+// first). False for another id or a null plot, which does nothing.
+bool RunPlotCommand(AdvPlot* plot, int32_t id);
+
+struct PlotCommandState {
+  bool enabled = false;
+  bool checked = false;
+};
+// Enabled when there is a plot; the selection command only where the plot can
+// select; the three mode commands are checked while their mode is on.
+PlotCommandState PlotCommandStateOf(const AdvPlot* plot, int32_t id);

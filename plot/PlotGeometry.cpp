@@ -1,0 +1,170 @@
+#include "plot/PlotGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+int32_t TruncPixel(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::clamp(std::trunc(v), -static_cast<double>(kPixelLimit),
+                                         static_cast<double>(kPixelLimit)));
+}
+
+namespace {
+
+std::vector<int32_t> GridLines(int32_t start, int32_t limit, double p, int32_t n) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i <= n; ++i) {
+    const int32_t v = TruncPixel(start + i * p);
+    if (v <= limit + 1) out.push_back(v);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<int32_t> GridXs(const IRect& plot, double p, int32_t n) { return GridLines(plot.left, plot.right, p, n); }
+
+std::vector<int32_t> GridYs(const IRect& plot, double p, int32_t n) { return GridLines(plot.top, plot.bottom, p, n); }
+
+std::vector<int32_t> MajorTicks(int32_t start, double p, int32_t n) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i <= n; ++i) out.push_back(TruncPixel(start + i * p));
+  return out;
+}
+
+std::vector<int32_t> YMinorTicks(const IRect& plot, double p, int32_t n) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i <= n; ++i) {
+    const double y = plot.top + i * p;
+    if (!(y < plot.bottom)) continue;
+    for (int k = 1; k <= 4; ++k) out.push_back(TruncPixel(y + k * p / 5));
+  }
+  return out;
+}
+
+std::vector<int32_t> XMinorTicks(const IRect& plot, double p, int32_t n) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i <= n; ++i) {
+    for (int k = 0; k <= 4; ++k) {
+      const int32_t x = TruncPixel(plot.left + i * p + k * p / 5);
+      if (x < plot.left) continue;
+      if (x > plot.right) return out;
+      out.push_back(x);
+    }
+  }
+  return out;
+}
+
+int32_t YLabelRow(const IRect& plot, double p, int32_t i) { return plot.bottom - TruncPixel(i * p); }
+
+namespace {
+
+// The fraction of the labelled range at which 0 lies; false outside it.
+bool ZeroFraction(double minimum, double step, int32_t n, double* f) {
+  const double span = n * step;
+  if (!(span > 0) || !(minimum <= 0 && 0 <= minimum + span)) return false;
+  *f = (0 - minimum) / span;
+  return true;
+}
+
+}  // namespace
+
+bool YZeroLine(const IRect& plot, double minimum, double step, int32_t n, int32_t* y) {
+  double f;
+  if (!ZeroFraction(minimum, step, n, &f)) return false;
+  *y = TruncPixel(plot.bottom - plot.Height() * f);
+  return true;
+}
+
+bool XZeroLine(const IRect& plot, double minimum, double step, int32_t n, int32_t* x) {
+  double f;
+  if (!ZeroFraction(minimum, step, n, &f)) return false;
+  *x = TruncPixel(plot.left + plot.Width() * f);
+  return true;
+}
+
+bool TraceY(double v, double lo, double hi, const IRect& plot, int32_t* y) {
+  const double span = hi - lo;
+  if (!std::isfinite(v) || !(span > 0) || !std::isfinite(span)) return false;
+  const double off = std::trunc(plot.Height() * (v - lo) / span);
+  *y = TruncPixel(plot.bottom - std::clamp(off, -2.0 * kPixelLimit, 2.0 * kPixelLimit));
+  return true;
+}
+
+bool ReadoutY(double v, double lo, double hi, const IRect& plot, int32_t* y) {
+  const double span = hi - lo;
+  if (!std::isfinite(v) || !(span > 0) || !std::isfinite(span)) return false;
+  *y = TruncPixel(plot.bottom - (v - lo) * plot.Height() / span);
+  return true;
+}
+
+double ValueAtRow(int32_t row, double lo, double hi, const IRect& plot) {
+  if (plot.Height() <= 0) return lo;
+  return lo + static_cast<double>(plot.bottom - row) * (hi - lo) / plot.Height();
+}
+
+COLORREF LegendShadowColour(COLORREF bg, COLORREF legend) {
+  auto ch = [](uint8_t b, uint8_t l) { return static_cast<uint8_t>(std::trunc(0.5 * b + 0.3 * l)); };
+  return MakeColorRef(ch(ColorRefRed(bg), ColorRefRed(legend)), ch(ColorRefGreen(bg), ColorRefGreen(legend)),
+                      ch(ColorRefBlue(bg), ColorRefBlue(legend)));
+}
+
+COLORREF DragHintColour(COLORREF bg, COLORREF hint) {
+  const double r = ColorRefRed(bg) / 2.0;
+  auto ch = [r](double v) { return static_cast<uint8_t>(static_cast<int64_t>(std::trunc(r + v)) % 256); };
+  return MakeColorRef(ch(1.1 * ColorRefRed(hint)), ch(1.3 * ColorRefGreen(hint)), ch(ColorRefBlue(hint)));
+}
+
+std::array<HintArrow, 2> DragHintArrows(const IRect& r, bool vertical) {
+  const int32_t L = r.left, T = r.top, R = r.right, B = r.bottom, W = r.Width(), H = r.Height();
+  if (vertical) {
+    // Up with a = T + H/6; down mirrors every offset from b = B - H/6.
+    auto arrow = [&](int32_t a, int32_t sign) {
+      return HintArrow{{{L + W / 2, a},
+                        {L, a + sign * (H / 12)},
+                        {L + W / 5, a + sign * (H / 12)},
+                        {L + W / 5, a + sign * (H / 5)},
+                        {R - W / 5, a + sign * (H / 5)},
+                        {R - W / 5, a + sign * (H / 12)},
+                        {R, a + sign * (H / 12)}}};
+    };
+    return {arrow(T + H / 6, 1), arrow(B - H / 6, -1)};
+  }
+  auto arrow = [&](int32_t a, int32_t sign) {
+    return HintArrow{{{a, T + H / 2},
+                      {a + sign * (W / 12), T},
+                      {a + sign * (W / 12), T + H / 5},
+                      {a + sign * (W / 5), T + H / 5},
+                      {a + sign * (W / 5), B - H / 5},
+                      {a + sign * (W / 12), B - H / 5},
+                      {a + sign * (W / 12), B}}};
+  };
+  return {arrow(L + W / 6, 1), arrow(R - W / 6, -1)};
+}
+
+TraceGeometry BuildTraceGeometry(const plotpoints& pts, const IRect& plot, double lo, double hi) {
+  TraceGeometry g;
+  const int32_t len = std::clamp(pts.len, 0, std::min<int32_t>(pts.width, static_cast<int32_t>(pts.columns.size())));
+  const bool envelope = pts.samplesPerPixel >= 0.5;
+  std::vector<IPoint> run;
+  auto endRun = [&] {
+    if (!envelope && !run.empty())
+      g.squares.insert(g.squares.end(), run.begin(), run.end() - 1);
+    if (run.size() >= 2) g.lines.push_back(std::move(run));
+    run.clear();
+  };
+  for (int32_t i = 0; i < len; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    int32_t y1 = 0, y2 = 0;
+    if (pts.columns[k] < 0 || !TraceY(pts.mins[k], lo, hi, plot, &y1)) {
+      endRun();
+      continue;
+    }
+    const int32_t x = plot.left + pts.columns[k];
+    if (envelope && pts.mins[k] != pts.maxs[k] && TraceY(pts.maxs[k], lo, hi, plot, &y2))
+      g.bars.push_back({IPoint{x, y2}, IPoint{x, y1}});
+    run.push_back({x, y1});
+  }
+  endRun();
+  return g;
+}
