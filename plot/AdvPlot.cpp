@@ -129,7 +129,8 @@ bool AdvPlot::LoadCursors() {
 
 // ---------------------------------------------------------------- invalidation
 
-void AdvPlot::Invalidate() { InvalidateRect(m_layout.client.Width() > 0 ? m_layout.client : IRect{0, 0, 1 << 15, 1 << 15}); }
+// Larger than any window: update() clips it to the widget.
+void AdvPlot::Invalidate() { InvalidateRect(IRect{0, 0, 1 << 15, 1 << 15}); }
 
 void AdvPlot::InvalidateRect(const IRect& r) {
   const QRect q = ToQRect(r);
