@@ -122,8 +122,9 @@ class AdvPlot : public QWidget {
   void DrawHintArrows(QPainter& p, const IRect& labelRect, COLORREF hint, bool vertical);
   // One trace's geometry in pen, clipped to the plot.
   static void DrawTraceGeometry(QPainter& p, const TraceGeometry& g, const QPen& pen);
-  // frame ^= scratch (RGB bits) over r.
-  static void XorInto(QImage& frame, const QImage& scratch, const IRect& r);
+  // frame ^= scratch (RGB bits) over r (frame pixels); the scratch's pixel
+  // (0, 0) lies at (scratchX, scratchY) of the frame.
+  static void XorInto(QImage& frame, const QImage& scratch, const IRect& r, int32_t scratchX, int32_t scratchY);
   // The current trace of the registry, made the first visible one when empty.
   std::string CurrentTrace();
 

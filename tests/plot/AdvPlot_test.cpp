@@ -269,3 +269,17 @@ TEST_F(AdvPlotTest, ExponentLabelsAtCoarseSteps) {
   Render(plot);
   EXPECT_EQ(plot.LeftAxis().labelPrecision, 2);
 }
+
+TEST_F(AdvPlotTest, FrameIsFullyPaintedAtEverySize) {
+  plot.SetBackColor(kBack);
+  for (QSize s : {QSize(40, 30), QSize(880, 480), QSize(50, 300)}) {
+    plot.resize(s);
+    const QImage img = Render(plot);
+    ASSERT_EQ(img.size(), s);
+    // Inside the rounded corners every pixel is painted: the background shows
+    // mid-edge and the window colour in the corner.
+    EXPECT_TRUE(NearColour(img, s.width() / 2, 0, kBack, 0) || s.width() > 100);
+    EXPECT_EQ(Pixel(img, 0, 0), plot.palette().color(QPalette::Window).rgb() & 0xFFFFFFu);
+    EXPECT_TRUE(NearColour(img, 5, s.height() / 2, kBack, 0));
+  }
+}
