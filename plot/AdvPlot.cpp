@@ -61,25 +61,15 @@ void AdvPlot::SetLegendColor(COLORREF colour, bool filled) {
   InvalidateRect(m_layout.legend);
 }
 
-void AdvPlot::SetTitle(const std::string& text, bool redraw) {
-  m_title.text = text;
-  if (redraw) InvalidateRect(m_title.band);
+void AdvPlot::SetBandText(std::string* slot, const std::string& text, bool redraw, const IRect& band) {
+  *slot = text;
+  if (redraw) InvalidateRect(band);
 }
 
-void AdvPlot::SetLeftCaption(const std::string& text, bool redraw) {
-  m_leftAxis.caption = text;
-  if (redraw) InvalidateRect(m_leftAxis.band);
-}
-
-void AdvPlot::SetRightCaption(const std::string& text, bool redraw) {
-  m_rightAxis.caption = text;
-  if (redraw) InvalidateRect(m_rightAxis.band);
-}
-
-void AdvPlot::SetBottomCaption(const std::string& text, bool redraw) {
-  m_xAxis.caption = text;
-  if (redraw) InvalidateRect(m_xAxis.band);
-}
+void AdvPlot::SetTitle(const std::string& t, bool r) { SetBandText(&m_title.text, t, r, m_title.band); }
+void AdvPlot::SetLeftCaption(const std::string& t, bool r) { SetBandText(&m_leftAxis.caption, t, r, m_leftAxis.band); }
+void AdvPlot::SetRightCaption(const std::string& t, bool r) { SetBandText(&m_rightAxis.caption, t, r, m_rightAxis.band); }
+void AdvPlot::SetBottomCaption(const std::string& t, bool r) { SetBandText(&m_xAxis.caption, t, r, m_xAxis.band); }
 
 void AdvPlot::SetCornerText(std::string* slot, const std::string& text, bool redraw) {
   IRect strip;
@@ -263,6 +253,14 @@ int32_t AdvPlot::DrawExponentText(QPainter& p, const AxisText& t, int32_t x, int
   return w + TextWidth(p, t.exponent);
 }
 
+int32_t AdvPlot::BeginLabels(QPainter& p, const std::string& face, int32_t height, COLORREF colour, double step,
+                             int32_t* precision) {
+  p.setFont(MakeFont(face, height, 100));
+  p.setPen(QColorFromColorRef(colour));
+  if (!LabelUsesExponent(step)) *precision = LabelPrecisionForStep(step);
+  return TextHeight(p);
+}
+
 void AdvPlot::DrawHintArrows(QPainter& p, const IRect& labelRect, COLORREF hint, bool vertical) {
   const COLORREF c = DragHintColour(m_backColour, hint);
   p.setPen(SolidPen(2, c));
@@ -369,11 +367,7 @@ bool AdvPlot::DrawOneYAxis(QPainter& p, YAxisInfo& a, bool leftSide) {
       for (int32_t y : YMinorTicks(r, pp, n)) p.drawLine(x, y, x + dir * 2, y);
   }
   if (a.majorTicks || a.minorTicks) {
-    p.setFont(MakeFont(a.labelFontFace, a.labelFontHeight, 100));
-    p.setPen(QColorFromColorRef(a.labelColour));
-    const int32_t h = TextHeight(p);
-    const bool exponent = LabelUsesExponent(s);
-    if (!exponent) a.labelPrecision = LabelPrecisionForStep(s);
+    const int32_t h = BeginLabels(p, a.labelFontFace, a.labelFontHeight, a.labelColour, s, &a.labelPrecision);
     for (int32_t i = 0; i <= n; ++i) {
       const int32_t yi = YLabelRow(r, pp, i);
       const AxisText t = FormatAxisLabel(a.minimum + i * s, a.ladderIndex, a.labelFieldWidth, a.labelPrecision);
@@ -431,11 +425,8 @@ bool AdvPlot::DrawXAxis(QPainter& p) {
       for (int32_t x : XMinorTicks(r, pp, n)) p.drawLine(x, y0, x, y0 + 2);
   }
   if (a.majorTicks || a.minorTicks) {
-    p.setFont(MakeFont(a.labelFontFace, a.labelFontHeight, 100));
-    p.setPen(QColorFromColorRef(a.labelColour));
-    const int32_t h = TextHeight(p);
+    const int32_t h = BeginLabels(p, a.labelFontFace, a.labelFontHeight, a.labelColour, s, &a.labelPrecision);
     const bool exponent = LabelUsesExponent(s);
-    if (!exponent) a.labelPrecision = LabelPrecisionForStep(s);
     const int32_t half = TruncPixel(pp / 2);
     const int32_t bottom = a.band.bottom;
     for (int32_t i = 0; i <= n; ++i) {

@@ -116,6 +116,10 @@ class AdvPlot : public QWidget {
   // (x, top); returns the width drawn.
   static int32_t DrawExponentText(QPainter& p, const AxisText& t, int32_t x, int32_t top, int32_t right,
                                   int32_t bottom);
+  // Sets the label font and colour; plain labels recompute *precision from
+  // the step. Returns the text height.
+  static int32_t BeginLabels(QPainter& p, const std::string& face, int32_t height, COLORREF colour, double step,
+                             int32_t* precision);
   // One Y axis with ticks, labels, zero line and caption; leftSide mirrors.
   bool DrawOneYAxis(QPainter& p, YAxisInfo& axis, bool leftSide);
   // The arrows of a drag hint in a label rectangle.
@@ -177,6 +181,7 @@ class AdvPlot : public QWidget {
   bool DrawLegend(QPainter& p);
   bool DrawCornerTexts(QPainter& p);
   bool DrawSelection(QPainter& p, QImage& frame);
+  void SetBandText(std::string* slot, const std::string& text, bool redraw, const IRect& band);
   void SetCornerText(std::string* slot, const std::string& text, bool redraw);
   void FlushInvalidation();
 

@@ -40,22 +40,25 @@ bool NearColour(const QImage& img, int x, int y, COLORREF colour, int radius) {
   return false;
 }
 
-int CountOther(const QImage& img, const IRect& r, COLORREF colour) {
-  const QRgb want = RgbFromColorRef(colour) & 0xFFFFFFu;
+namespace {
+template <typename Pred>
+int Count(const QImage& img, const IRect& r, Pred pred) {
   int n = 0;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x)
-      if (img.valid(x, y) && Pixel(img, x, y) != want) ++n;
+      if (img.valid(x, y) && pred(Pixel(img, x, y))) ++n;
   return n;
+}
+}  // namespace
+
+int CountOther(const QImage& img, const IRect& r, COLORREF colour) {
+  const QRgb want = RgbFromColorRef(colour) & 0xFFFFFFu;
+  return Count(img, r, [want](QRgb p) { return p != want; });
 }
 
 int CountColour(const QImage& img, const IRect& r, COLORREF colour) {
   const QRgb want = RgbFromColorRef(colour) & 0xFFFFFFu;
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x)
-      if (img.valid(x, y) && Pixel(img, x, y) == want) ++n;
-  return n;
+  return Count(img, r, [want](QRgb p) { return p == want; });
 }
 
 }  // namespace plotfx
