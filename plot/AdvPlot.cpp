@@ -56,11 +56,6 @@ void AdvPlot::ShowLegend(bool shown) {
   InvalidateRect(m_layout.legend);
 }
 
-void AdvPlot::SetLegendColor(COLORREF colour, bool filled) {
-  m_legendColour = colour, m_legendFilled = filled;
-  InvalidateRect(m_layout.legend);
-}
-
 void AdvPlot::SetBandText(std::string* slot, const std::string& text, bool redraw, const IRect& band) {
   *slot = text;
   if (redraw) InvalidateRect(band);

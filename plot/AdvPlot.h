@@ -62,8 +62,6 @@ class AdvPlot : public QWidget {
   void SetTitleFontHeight(int32_t height);
   void ShowRightAxis(bool shown);
   void SetXZeroLine(bool on) { m_xAxis.zeroLine = on; }
-  void SetLegendColor(COLORREF colour, bool filled);
-  void SetCornerTextColor(COLORREF colour) { m_cornerColour = colour; }
 
   // The open-hand hover cursor and the closed-hand drag cursor.
   bool LoadCursors();

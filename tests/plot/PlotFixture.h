@@ -18,6 +18,8 @@ class TestPlot : public AdvPlot {
   void SetSelection(bool on, int start, int end) { m_selectMode = on, m_selectStartX = start, m_selectEndX = end; }
   void SetSelectColours(COLORREF line, COLORREF fill) { m_selectLineColour = line, m_selectFillColour = fill; }
   void SetCrossColour(COLORREF c) { m_crossColour = c; }
+  void SetLegendColor(COLORREF c, bool filled) { m_legendColour = c, m_legendFilled = filled; }
+  void SetCornerTextColor(COLORREF c) { m_cornerColour = c; }
   void SetHover(bool left, bool right, bool x) { m_leftAxis.hovered = left, m_rightAxis.hovered = right, m_xAxis.hovered = x; }
   int frames = 0;
 
