@@ -30,7 +30,7 @@ namespace {
 
 constexpr int64_t kRate = 48000;
 constexpr int kW = 1920, kH = 1080;
-constexpr int64_t kBlock = 4800;
+constexpr int64_t kBlock = int64_t{1} << 20;  // the import layout
 
 struct Data {
   std::vector<int16_t> a, b;  // the two traces' samples
@@ -41,20 +41,34 @@ struct Data {
 std::map<std::string, std::unique_ptr<Data>> g_data;
 std::map<std::string, double> g_ns;  // mean ns per iteration by case
 
-int16_t SampleA(int64_t i) {
-  const double t = static_cast<double>(i) / kRate;
-  return static_cast<int16_t>(12000 * std::sin(t * 0.01) + 3000 * std::sin(t * 440.0) + (i % 97));
-}
-int16_t SampleB(int64_t i) {
-  const double t = static_cast<double>(i) / kRate;
-  return static_cast<int16_t>(9000 * std::cos(t * 0.03) + 2000 * std::sin(t * 1000.0));
+// sin(w n + phase) by the two-term recurrence, far cheaper than std::sin
+// for hours of samples.
+struct Oscillator {
+  Oscillator(double radPerSecond, double phase)
+      : k(2 * std::cos(radPerSecond / kRate)), prev(std::sin(phase - radPerSecond / kRate)), cur(std::sin(phase)) {}
+  double Next() {
+    const double v = cur;
+    const double next = k * cur - prev;
+    prev = cur, cur = next;
+    return v;
+  }
+  double k, prev, cur;
+};
+
+// A slow sweep plus a ripple, and a second signal of other frequencies.
+void Fill(std::vector<int16_t>& a, std::vector<int16_t>& b) {
+  Oscillator a1(0.01, 0), a2(440.0, 0), b1(0.03, M_PI / 2), b2(1000.0, 0);
+  for (size_t i = 0; i < a.size(); ++i) {
+    a[i] = static_cast<int16_t>(12000 * a1.Next() + 3000 * a2.Next() + static_cast<double>(i % 97));
+    b[i] = static_cast<int16_t>(9000 * b1.Next() + 2000 * b2.Next());
+  }
 }
 
 Data* Build(const std::string& key, int64_t samples) {
   auto d = std::make_unique<Data>();
   d->a.resize(static_cast<size_t>(samples));
   d->b.resize(static_cast<size_t>(samples));
-  for (int64_t i = 0; i < samples; ++i) d->a[static_cast<size_t>(i)] = SampleA(i), d->b[static_cast<size_t>(i)] = SampleB(i);
+  Fill(d->a, d->b);
   d->mng = std::make_unique<WaveMng>(nullptr);
   const WaveTrackInfo info(sampletype::Int16, channelcode::First, static_cast<int32_t>(kRate));
   lineattribute la, lb;
