@@ -50,7 +50,7 @@ test-tsan: deps
 	cd build-tsan && ctest --output-on-failure -j $(JOBS) -L threaded --no-tests=ignore
 
 bench: deps
-	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUIVAREL_TESTS=OFF -DQUIVAREL_BENCH=ON -DQUIVAREL_GUI=OFF
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUIVAREL_TESTS=OFF -DQUIVAREL_BENCH=ON -DQUIVAREL_GUI=ON
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	@set -e; for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 

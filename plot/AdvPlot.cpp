@@ -57,30 +57,15 @@ void AdvPlot::ShowLegend(bool shown) {
   InvalidateRect(m_layout.legend);
 }
 
-void AdvPlot::SetLegendColor(COLORREF colour, bool filled) {
-  m_legendColour = colour, m_legendFilled = filled;
-  InvalidateRect(m_layout.legend);
+void AdvPlot::SetBandText(std::string* slot, const std::string& text, bool redraw, const IRect& band) {
+  *slot = text;
+  if (redraw) InvalidateRect(band);
 }
 
-void AdvPlot::SetTitle(const std::string& text, bool redraw) {
-  m_title.text = text;
-  if (redraw) InvalidateRect(m_title.band);
-}
-
-void AdvPlot::SetLeftCaption(const std::string& text, bool redraw) {
-  m_leftAxis.caption = text;
-  if (redraw) InvalidateRect(m_leftAxis.band);
-}
-
-void AdvPlot::SetRightCaption(const std::string& text, bool redraw) {
-  m_rightAxis.caption = text;
-  if (redraw) InvalidateRect(m_rightAxis.band);
-}
-
-void AdvPlot::SetBottomCaption(const std::string& text, bool redraw) {
-  m_xAxis.caption = text;
-  if (redraw) InvalidateRect(m_xAxis.band);
-}
+void AdvPlot::SetTitle(const std::string& t, bool r) { SetBandText(&m_title.text, t, r, m_title.band); }
+void AdvPlot::SetLeftCaption(const std::string& t, bool r) { SetBandText(&m_leftAxis.caption, t, r, m_leftAxis.band); }
+void AdvPlot::SetRightCaption(const std::string& t, bool r) { SetBandText(&m_rightAxis.caption, t, r, m_rightAxis.band); }
+void AdvPlot::SetBottomCaption(const std::string& t, bool r) { SetBandText(&m_xAxis.caption, t, r, m_xAxis.band); }
 
 void AdvPlot::SetCornerText(std::string* slot, const std::string& text, bool redraw) {
   IRect strip;
@@ -130,7 +115,8 @@ bool AdvPlot::LoadCursors() {
 
 // ---------------------------------------------------------------- invalidation
 
-void AdvPlot::Invalidate() { InvalidateRect(m_layout.client.Width() > 0 ? m_layout.client : IRect{0, 0, 1 << 15, 1 << 15}); }
+// Larger than any window: update() clips it to the widget.
+void AdvPlot::Invalidate() { InvalidateRect(IRect{0, 0, 1 << 15, 1 << 15}); }
 
 void AdvPlot::InvalidateRect(const IRect& r) {
   const QRect q = ToQRect(r);
@@ -192,7 +178,13 @@ bool AdvPlot::RenderFrame(QImage* out) {
   if (frame.isNull()) return false;
   // What the steps leave untouched (the corners outside the rounded
   // background) shows the window's background.
-  frame.fill(palette().color(QPalette::Window));
+  {
+    QPainter corners(&frame);
+    const QColor window = palette().color(QPalette::Window);
+    const int w = frame.width(), h = frame.height(), c = 3;
+    for (const QRect& r : {QRect(0, 0, c, c), QRect(w - c, 0, c, c), QRect(0, h - c, c, c), QRect(w - c, h - c, c, c)})
+      corners.fillRect(r, window);
+  }
   if (!RenderSteps(frame)) return false;
   *out = std::move(frame);
   return true;
@@ -208,6 +200,9 @@ bool AdvPlot::RenderSteps(QImage& frame) {
     p.restore();
     return ok;
   };
+  // Before the first layout (a window never larger than 50 x 20) there is
+  // nothing to place but the background.
+  if (!m_laidOut) return step([&] { return DrawBackgroundAndGrid(p); });
   return step([&] { return DrawBackgroundAndGrid(p); }) && step([&] { return DrawYDragHints(p); }) &&
          step([&] { return DrawYAxes(p); }) && step([&] { return DrawXDragHint(p); }) &&
          step([&] { return DrawXAxis(p); }) && step([&] { return DrawTitle(p); }) &&
@@ -254,6 +249,14 @@ int32_t AdvPlot::DrawExponentText(QPainter& p, const AxisText& t, int32_t x, int
   return w + TextWidth(p, t.exponent);
 }
 
+int32_t AdvPlot::BeginLabels(QPainter& p, const std::string& face, int32_t height, COLORREF colour, double step,
+                             int32_t* precision) {
+  p.setFont(MakeFont(face, height, 100));
+  p.setPen(QColorFromColorRef(colour));
+  if (!LabelUsesExponent(step)) *precision = LabelPrecisionForStep(step);
+  return TextHeight(p);
+}
+
 void AdvPlot::DrawHintArrows(QPainter& p, const IRect& labelRect, COLORREF hint, bool vertical) {
   const COLORREF c = DragHintColour(m_backColour, hint);
   p.setPen(SolidPen(2, c));
@@ -281,13 +284,13 @@ void AdvPlot::DrawTraceGeometry(QPainter& p, const TraceGeometry& g, const QPen&
   for (const IPoint& s : g.squares) p.fillRect(s.x - 1, s.y - 1, 3, 3, c);
 }
 
-void AdvPlot::XorInto(QImage& frame, const QImage& scratch, const IRect& r0) {
-  const int32_t x0 = std::max(0, r0.left), y0 = std::max(0, r0.top);
-  const int32_t x1 = std::min({r0.right, frame.width(), scratch.width()});
-  const int32_t y1 = std::min({r0.bottom, frame.height(), scratch.height()});
+void AdvPlot::XorInto(QImage& frame, const QImage& scratch, const IRect& r0, int32_t scratchX, int32_t scratchY) {
+  const int32_t x0 = std::max({0, r0.left, scratchX}), y0 = std::max({0, r0.top, scratchY});
+  const int32_t x1 = std::min({r0.right, frame.width(), scratchX + scratch.width()});
+  const int32_t y1 = std::min({r0.bottom, frame.height(), scratchY + scratch.height()});
   for (int32_t y = y0; y < y1; ++y) {
     auto* d = reinterpret_cast<QRgb*>(frame.scanLine(y));
-    const auto* s = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    const auto* s = reinterpret_cast<const QRgb*>(scratch.constScanLine(y - scratchY)) - scratchX;
     for (int32_t x = x0; x < x1; ++x) d[x] ^= (s[x] & 0x00FFFFFFu);
   }
 }
@@ -305,12 +308,12 @@ std::string AdvPlot::CurrentTrace() {
 // ---------------------------------------------------------------- steps of the frame
 
 bool AdvPlot::DrawBackgroundAndGrid(QPainter& p) {
-  const IRect& c = m_layout.client;
-  const QColor bg = QColorFromColorRef(m_backColour);
+  // The whole frame, also while a small window keeps an older layout.
+  const QRect c(0, 0, p.device()->width(), p.device()->height());
   p.setPen(Qt::NoPen);
-  p.setBrush(bg);
-  p.drawRoundedRect(ToQRect(c), 2.5, 2.5);
-  if (!m_gridShown) return true;
+  p.setBrush(QColorFromColorRef(m_backColour));
+  p.drawRoundedRect(c, 2.5, 2.5);
+  if (!m_gridShown || !m_laidOut) return true;
   const COLORREF g = MixColorRef(m_gridColour, m_backColour, m_gridAlpha);
   const IRect& r = m_layout.plot;
   p.setBrush(Qt::NoBrush);
@@ -360,11 +363,7 @@ bool AdvPlot::DrawOneYAxis(QPainter& p, YAxisInfo& a, bool leftSide) {
       for (int32_t y : YMinorTicks(r, pp, n)) p.drawLine(x, y, x + dir * 2, y);
   }
   if (a.majorTicks || a.minorTicks) {
-    p.setFont(MakeFont(a.labelFontFace, a.labelFontHeight, 100));
-    p.setPen(QColorFromColorRef(a.labelColour));
-    const int32_t h = TextHeight(p);
-    const bool exponent = LabelUsesExponent(s);
-    if (!exponent) a.labelPrecision = LabelPrecisionForStep(s);
+    const int32_t h = BeginLabels(p, a.labelFontFace, a.labelFontHeight, a.labelColour, s, &a.labelPrecision);
     for (int32_t i = 0; i <= n; ++i) {
       const int32_t yi = YLabelRow(r, pp, i);
       const AxisText t = FormatAxisLabel(a.minimum + i * s, a.ladderIndex, a.labelFieldWidth, a.labelPrecision);
@@ -422,11 +421,8 @@ bool AdvPlot::DrawXAxis(QPainter& p) {
       for (int32_t x : XMinorTicks(r, pp, n)) p.drawLine(x, y0, x, y0 + 2);
   }
   if (a.majorTicks || a.minorTicks) {
-    p.setFont(MakeFont(a.labelFontFace, a.labelFontHeight, 100));
-    p.setPen(QColorFromColorRef(a.labelColour));
-    const int32_t h = TextHeight(p);
+    const int32_t h = BeginLabels(p, a.labelFontFace, a.labelFontHeight, a.labelColour, s, &a.labelPrecision);
     const bool exponent = LabelUsesExponent(s);
-    if (!exponent) a.labelPrecision = LabelPrecisionForStep(s);
     const int32_t half = TruncPixel(pp / 2);
     const int32_t bottom = a.band.bottom;
     for (int32_t i = 0; i <= n; ++i) {
@@ -476,28 +472,30 @@ bool AdvPlot::DrawTitle(QPainter& p) {
 
 bool AdvPlot::DrawTracks(QPainter& p, QImage& frame, const IRect& plot) {
   if (m_waveMng == nullptr || plot.Width() <= 0 || plot.Height() <= 0) return true;
-  QImage scratch(frame.size(), QImage::Format_RGB32);
+  // The scratch covers the plot area only: traces are clipped to it.
+  QImage scratch(plot.Width(), plot.Height(), QImage::Format_RGB32);
   if (scratch.isNull()) return false;
-  // Cleared whole once; each trace is clipped to the plot, so only the plot
-  // area can hold pixels of an earlier trace.
   scratch.fill(Qt::black);
   QPainter sp(&scratch);
   if (!sp.isActive()) return false;
   sp.setRenderHint(QPainter::Antialiasing, false);
+  sp.translate(-plot.left, -plot.top);
   sp.setClipRect(ToQRect(plot));
   plotpoints pts(plot.Width());
   pts.xmin = m_xAxis.minimum;
   pts.xmax = m_xAxis.maximum;
-  const QRect plotQ = ToQRect(plot);
+  IRect dirty{};  // what the previous trace left on the scratch
   for (const std::string& name : m_waveMng->TrackNames()) {
     lineattribute attr;
     if (!m_waveMng->GetPlotPoints(name, &pts, &attr)) continue;
     const COLORREF colour = MixColorRef(static_cast<COLORREF>(attr.colour), m_gridColour, m_gridAlpha);
     const YAxisInfo& axis = attr.axis > 0 ? m_rightAxis : m_leftAxis;
     const TraceGeometry g = BuildTraceGeometry(pts, plot, axis.minimum, axis.maximum);
-    sp.fillRect(plotQ, Qt::black);
+    if (dirty.Width() > 0 && dirty.Height() > 0) sp.fillRect(ToQRect(dirty), Qt::black);
+    const int32_t penWidth = std::max(1, attr.width);
+    dirty = ClipRect(GeometryBounds(g, penWidth / 2 + 2), plot);
     DrawTraceGeometry(sp, g, MakeWinPen(attr.penStyle, attr.width, colour));
-    XorInto(frame, scratch, plot);
+    XorInto(frame, scratch, dirty, plot.left, plot.top);
   }
   return true;
 }
@@ -592,7 +590,7 @@ bool AdvPlot::DrawSelection(QPainter& p, QImage& frame) {
     QPainter bp(&band);
     bp.fillRect(ToQRect(area), QColorFromColorRef(m_selectFillColour));
   }
-  XorInto(frame, band, area);
+  XorInto(frame, band, area, 0, 0);
   return true;
 }
 

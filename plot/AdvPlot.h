@@ -65,8 +65,6 @@ class AdvPlot : public QWidget {
   void SetTitleFontHeight(int32_t height);
   void ShowRightAxis(bool shown);
   void SetXZeroLine(bool on) { m_xAxis.zeroLine = on; }
-  void SetLegendColor(COLORREF colour, bool filled);
-  void SetCornerTextColor(COLORREF colour) { m_cornerColour = colour; }
 
   // The open-hand hover cursor and the closed-hand drag cursor.
   bool LoadCursors();
@@ -182,14 +180,19 @@ class AdvPlot : public QWidget {
   // (x, top); returns the width drawn.
   static int32_t DrawExponentText(QPainter& p, const AxisText& t, int32_t x, int32_t top, int32_t right,
                                   int32_t bottom);
+  // Sets the label font and colour; plain labels recompute *precision from
+  // the step. Returns the text height.
+  static int32_t BeginLabels(QPainter& p, const std::string& face, int32_t height, COLORREF colour, double step,
+                             int32_t* precision);
   // One Y axis with ticks, labels, zero line and caption; leftSide mirrors.
   bool DrawOneYAxis(QPainter& p, YAxisInfo& axis, bool leftSide);
   // The arrows of a drag hint in a label rectangle.
   void DrawHintArrows(QPainter& p, const IRect& labelRect, COLORREF hint, bool vertical);
   // One trace's geometry in pen, clipped to the plot.
   static void DrawTraceGeometry(QPainter& p, const TraceGeometry& g, const QPen& pen);
-  // frame ^= scratch (RGB bits) over r.
-  static void XorInto(QImage& frame, const QImage& scratch, const IRect& r);
+  // frame ^= scratch (RGB bits) over r (frame pixels); the scratch's pixel
+  // (0, 0) lies at (scratchX, scratchY) of the frame.
+  static void XorInto(QImage& frame, const QImage& scratch, const IRect& r, int32_t scratchX, int32_t scratchY);
   // The current trace of the registry, made the first visible one when empty.
   std::string CurrentTrace();
 
@@ -242,6 +245,7 @@ class AdvPlot : public QWidget {
   bool DrawLegend(QPainter& p);
   bool DrawCornerTexts(QPainter& p);
   bool DrawSelection(QPainter& p, QImage& frame);
+  void SetBandText(std::string* slot, const std::string& text, bool redraw, const IRect& band);
   void SetCornerText(std::string* slot, const std::string& text, bool redraw);
   void FlushInvalidation();
 

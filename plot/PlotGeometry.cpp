@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 int32_t TruncPixel(double v) {
   if (std::isnan(v)) return 0;
@@ -167,4 +168,26 @@ TraceGeometry BuildTraceGeometry(const plotpoints& pts, const IRect& plot, doubl
   }
   endRun();
   return g;
+}
+
+IRect GeometryBounds(const TraceGeometry& g, int32_t margin) {
+  int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+  auto add = [&](const IPoint& p) {
+    l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
+  };
+  for (const auto& bar : g.bars) add(bar[0]), add(bar[1]);
+  for (const auto& line : g.lines)
+    for (const IPoint& p : line) add(p);
+  for (const IPoint& p : g.squares) add(p);
+  if (l > r) return {};
+  const int64_t m = std::max(0, margin) + 1;  // + 1: exclusive right and bottom
+  auto sat = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  return {sat(l - m + 1), sat(t - m + 1), sat(int64_t{r} + m), sat(int64_t{b} + m)};
+}
+
+IRect ClipRect(const IRect& r, const IRect& limit) {
+  IRect c{std::max(r.left, limit.left), std::max(r.top, limit.top), std::min(r.right, limit.right),
+          std::min(r.bottom, limit.bottom)};
+  if (c.right <= c.left || c.bottom <= c.top) return {};
+  return c;
 }

@@ -61,6 +61,11 @@ struct TraceGeometry {
   std::vector<IPoint> squares;               // centres of the 3 x 3 sample marks
 };
 
+// The pixels a geometry can touch, grown by margin on every side (empty
+// when it draws nothing), and a rectangle limited to another.
+IRect GeometryBounds(const TraceGeometry& g, int32_t margin);
+IRect ClipRect(const IRect& r, const IRect& limit);
+
 // The geometry of a point list on an axis range: with at least half a
 // sample per pixel vertical bars where min and max differ and a line through
 // the minima, else lines between the samples with a mark on each but the

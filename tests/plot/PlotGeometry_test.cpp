@@ -110,3 +110,14 @@ TEST(PlotGeometry, SparseSamplesMarkedButTheLastAndBrokenByGaps) {
   p.len = 1000;
   EXPECT_NO_FATAL_FAILURE(BuildTraceGeometry(p, plot, 0, 100));
 }
+
+TEST(PlotGeometry, BoundsOfWhatATraceDraws) {
+  TraceGeometry g;
+  EXPECT_EQ(GeometryBounds(g, 2), IRect{});
+  g.bars.push_back({IPoint{10, 5}, IPoint{10, 40}});
+  g.lines.push_back({IPoint{3, 20}, IPoint{30, 22}});
+  g.squares.push_back({IPoint{50, 60}});
+  EXPECT_EQ(GeometryBounds(g, 2), (IRect{1, 3, 53, 63}));
+  EXPECT_EQ(ClipRect({1, 3, 53, 63}, {0, 10, 20, 100}), (IRect{1, 10, 20, 63}));
+  EXPECT_EQ(ClipRect({1, 3, 5, 6}, {10, 10, 20, 20}), IRect{});
+}
