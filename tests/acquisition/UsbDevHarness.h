@@ -1,0 +1,42 @@
+#pragma once
+// A UsbDev on a pseudo-terminal with a simulated device on the far end, and
+// a recorder of the device's events; shared by the handshake and the device
+// manager tests.
+
+#include <dirent.h>
+
+#include <mutex>
+#include <vector>
+
+#include "UsbDevSim.h"
+#include "acquisition/UsbDev.h"
+#include "tests/platform/PtyPair.h"
+
+// Short timings so that refusals end quickly.
+constexpr int kTestFrameGapMs = 25;
+constexpr int kTestWatchMs = 300;
+
+struct DevEvents {
+  std::mutex lock;
+  std::vector<int> states;
+  static void Callback(void* owner, UsbDev*, int state) {
+    auto* self = static_cast<DevEvents*>(owner);
+    std::lock_guard<std::mutex> g(self->lock);
+    self->states.push_back(state);
+  }
+  std::vector<int> Get() {
+    std::lock_guard<std::mutex> g(lock);
+    return states;
+  }
+};
+
+// The number of threads of this process.
+inline int ThreadCount() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n;
+}

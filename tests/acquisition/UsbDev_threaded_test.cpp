@@ -1,0 +1,279 @@
+// The connect handshake against the device simulator: both device kinds,
+// every refusal path, the retry limits, the watch timer, subscriptions and
+// frame dispatch.
+
+#include "acquisition/UsbDev.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "UsbDevHarness.h"
+
+namespace {
+
+struct Rig {
+  explicit Rig(devsim::Config c) : sim(std::move(c)) {
+    dev = std::make_unique<UsbDev>(&events, &DevEvents::Callback);
+    dev->param.port = pty.number;
+    dev->param.frameGap = kTestFrameGapMs;
+    dev->SetWatchInterval(kTestWatchMs);
+  }
+  bool Start() {
+    if (!pty.ok() || !sim.Start(pty.master) || !dev->Open()) return false;
+    dev->RestartHandshake();
+    return true;
+  }
+  bool WaitEvent(int state, int ms = 8000) {
+    return WaitFor(
+        [&] {
+          for (int s : events.Get())
+            if (s == state) return true;
+          return false;
+        },
+        ms);
+  }
+  PtyPair pty;
+  devsim::Simulator sim;
+  DevEvents events;
+  std::unique_ptr<UsbDev> dev;
+};
+
+devsim::Config Small() {
+  devsim::Config c;
+  c.small = true;
+  c.channels = 2;
+  c.bits = 8;
+  c.isSigned = 1;
+  c.rate = 0x01020304;
+  c.depth = 0x0506;
+  return c;
+}
+
+struct Counter {
+  std::atomic<int> calls{0};
+  std::atomic<int> lastLength{0};
+  static bool Callback(BasicUsbWave* source, const uint8_t*, int64_t length) {
+    auto* self = reinterpret_cast<Counter*>(source);
+    ++self->calls;
+    self->lastLength = static_cast<int>(length);
+    return true;
+  }
+  BasicUsbWave* AsSource() { return reinterpret_cast<BasicUsbWave*>(this); }
+};
+
+}  // namespace
+
+TEST(UsbDev, FullDeviceBecomesReadyInEveryAcceptedReplyForm) {
+  struct Case {
+    devsim::Echo echo;
+    size_t answer;
+  } cases[] = {{devsim::Echo::Plain, 5}, {devsim::Echo::At64Of96, 32}, {devsim::Echo::At192Of224, 224}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.answer);
+    devsim::Config c;
+    c.echo = k.echo;
+    c.answerLength = k.answer;
+    c.model = "ABCDEFGHIJKLMNOP";  // 16 characters, no terminator
+    c.vendor = "not compared";
+    Rig r(c);
+    ASSERT_TRUE(r.Start());
+    ASSERT_TRUE(r.WaitEvent(UsbStateReady));
+    EXPECT_EQ(r.dev->GetState(), UsbStateReady);
+    EXPECT_FALSE(r.dev->IsSmallDevice());
+    EXPECT_EQ(r.dev->FailureCount(), 0);
+    EXPECT_EQ(r.sim.GoodConfirmations(), 1);  // kept challenge + answer as the device expects
+    EXPECT_EQ(r.sim.Acknowledgements(), 1);
+    EXPECT_EQ(r.dev->GetCapabilityFlags(), 6);
+    EXPECT_TRUE(r.dev->HasCapability(UsbCapOscillograph));
+    EXPECT_TRUE(r.dev->HasCapability(UsbCapRecorder));
+    UsbDevDescriptors d = r.dev->GetDescriptors();
+    EXPECT_EQ(d.osc.sampleRates, c.scope.rates);
+    EXPECT_EQ(d.rec.maxFrameBytes, c.recorder.maxFrameBytes);
+    EXPECT_EQ(r.dev->GetDisplayName(), "ABCDEFGHIJKLMNOP(" + std::to_string(r.pty.number) + ")");
+    EXPECT_EQ(r.events.Get(), std::vector<int>{UsbStateReady});
+  }
+}
+
+TEST(UsbDev, SmallDeviceAnswersItsParameterQueries) {
+  Rig r(Small());
+  ASSERT_TRUE(r.Start());
+  ASSERT_TRUE(r.WaitEvent(UsbStateReady));
+  ASSERT_TRUE(WaitFor([&] { return r.dev->GetParamState() == UsbParamAllKnown; }));
+  EXPECT_TRUE(r.dev->IsSmallDevice());
+  EXPECT_EQ(r.sim.Queries(), 5);
+  UsbDevDescriptors d = r.dev->GetDescriptors();
+  EXPECT_EQ(d.ver.flags, UsbCapOscillograph);
+  EXPECT_EQ(d.ver.blockCount, 1);
+  EXPECT_EQ(d.osc.channelCount, 2);
+  EXPECT_EQ(d.osc.sampleBits, 8);
+  EXPECT_EQ(d.osc.isSigned, 1);
+  EXPECT_EQ(d.osc.sampleRates, std::vector<uint32_t>{0x01020304u});
+  EXPECT_EQ(d.osc.rateCount, 1);
+  EXPECT_EQ(d.osc.memoryDepth, 0x0506);
+  EXPECT_TRUE(d.osc.channelIds.empty());
+  EXPECT_EQ(r.dev->GetDisplayName(), "Ovi-0.1(" + std::to_string(r.pty.number) + ")");
+}
+
+TEST(UsbDev, EveryRefusalEndsFailedWithNothingMoreSent) {
+  struct Case {
+    const char* name;
+    devsim::Config config;
+  };
+  auto with = [](auto change) {
+    devsim::Config c;
+    change(c);
+    return c;
+  };
+  std::vector<Case> cases = {
+      {"wrong echo", with([](devsim::Config& c) { c.echo = devsim::Echo::Wrong; })},
+      {"echo at 0 of 96", with([](devsim::Config& c) { c.echo = devsim::Echo::At0Of96; })},
+      {"silent", with([](devsim::Config& c) { c.silence = devsim::Silence::Hello; })},
+      {"small wrong vendor", with([](devsim::Config& c) { c.small = true, c.vendor = "wrongmaker00"; })},
+      {"small wrong model", with([](devsim::Config& c) { c.small = true, c.model = "Ovi-0.2"; })},
+      {"descriptor of 36 bytes", with([](devsim::Config& c) { c.truncateIdentityTo = 36; })},
+      {"descriptor cut in a block", with([](devsim::Config& c) { c.truncateIdentityTo = 60; })},
+      {"silent after the challenge", with([](devsim::Config& c) { c.silence = devsim::Silence::Challenge; })},
+      {"silent after the confirmation", with([](devsim::Config& c) { c.silence = devsim::Silence::Confirmation; })},
+      {"silent after the acknowledgement", with([](devsim::Config& c) { c.silence = devsim::Silence::Acknowledge; })},
+  };
+  // All cases at once, each on its own pseudo-terminal.
+  const int threadsBefore = ThreadCount();
+  {
+    std::vector<std::unique_ptr<Rig>> rigs;
+    for (Case& k : cases) {
+      rigs.push_back(std::make_unique<Rig>(k.config));
+      ASSERT_TRUE(rigs.back()->Start()) << k.name;
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      Rig& r = *rigs[i];
+      const devsim::Config& c = cases[i].config;
+      const bool echoFails = c.echo != devsim::Echo::Plain || c.silence == devsim::Silence::Hello;
+      ASSERT_TRUE(r.WaitEvent(UsbStateFailed, 15000));
+      EXPECT_EQ(r.dev->GetState(), UsbStateFailed);
+      EXPECT_EQ(r.dev->GetCapabilityFlags(), 0);
+      EXPECT_FALSE(r.dev->HasCapability(UsbCapOscillograph));
+      // A failing echo counts to 3; a failure after an accepted echo resets
+      // the count, so those give up at the total limit.
+      EXPECT_EQ(r.sim.Hellos(), echoFails ? UsbDev::kFailureLimit : UsbDev::kTotalFailureLimit);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTestWatchMs + 100));
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      const devsim::Config& c = cases[i].config;
+      const bool echoFails = c.echo != devsim::Echo::Plain || c.silence == devsim::Silence::Hello;
+      // Nothing more once it gave up, and the failure is told once.
+      EXPECT_EQ(rigs[i]->sim.Hellos(), echoFails ? UsbDev::kFailureLimit : UsbDev::kTotalFailureLimit);
+      EXPECT_EQ(rigs[i]->events.Get(), std::vector<int>{UsbStateFailed});
+    }
+  }
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threadsBefore; }, 2000));
+}
+
+TEST(UsbDev, AcceptedEchoResetsTheFailureCount) {
+  // Two wrong echoes, then a good one: ready with one handshake to spare.
+  devsim::Config c;
+  c.echo = devsim::Echo::Wrong;
+  c.faultTimes = 2;
+  Rig r(c);
+  ASSERT_TRUE(r.Start());
+  ASSERT_TRUE(r.WaitEvent(UsbStateReady));
+  EXPECT_EQ(r.sim.Hellos(), 3);
+  EXPECT_EQ(r.dev->FailureCount(), 0);
+
+  // Three failed answers, each after an accepted echo: the limit of 3 is not reached.
+  devsim::Config a;
+  a.answerLength = 6;
+  a.faultTimes = 3;
+  Rig s(a);
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitEvent(UsbStateReady));
+  EXPECT_EQ(s.sim.Hellos(), 4);
+}
+
+TEST(UsbDev, KeptChallengeReplacesAnIdFirstByte) {
+  for (int first = 0; first < 256; ++first) {
+    const uint8_t drawn[5] = {static_cast<uint8_t>(first), 9, 8, 7, 6};
+    uint8_t kept[5];
+    UsbDev::KeepChallenge(drawn, kept);
+    const bool id = first == 1 || first == 2 || first == 4;
+    EXPECT_EQ(kept[0], id ? UsbDev::kChallengeFirstByteReplacement : first);
+    EXPECT_EQ(0, std::memcmp(kept + 1, drawn + 1, 4));
+  }
+  EXPECT_NE(UsbDev::kChallengeFirstByteReplacement, 1);
+  EXPECT_EQ(UsbDev::EchoOffset(224), 192);
+  EXPECT_EQ(UsbDev::EchoOffset(96), 64);
+  EXPECT_EQ(UsbDev::EchoOffset(10), 0);
+  EXPECT_EQ(UsbDev::EchoOffset(9), -1);
+}
+
+TEST(UsbDev, FramesGoToTheSubscribersOfTheirId) {
+  Rig r(devsim::Config{});
+  ASSERT_TRUE(r.Start());
+  ASSERT_TRUE(r.WaitEvent(UsbStateReady));
+  Counter scope, scope2, recorder;
+  EXPECT_TRUE(r.dev->Subscribe(UsbIdOscillograph, scope.AsSource(), &Counter::Callback));
+  EXPECT_TRUE(r.dev->Subscribe(UsbIdRecorder, recorder.AsSource(), &Counter::Callback));
+  ASSERT_TRUE(r.sim.Write({2, 0xFF, 0x01}));
+  ASSERT_TRUE(WaitFor([&] { return scope.calls == 1; }));
+  EXPECT_EQ(scope.lastLength, 3);
+  ASSERT_TRUE(r.sim.Write({4, 0xFF, 0x10}));
+  ASSERT_TRUE(WaitFor([&] { return recorder.calls == 1; }));
+  // The same id again replaces the entry; null withdraws it.
+  r.dev->Subscribe(UsbIdOscillograph, scope2.AsSource(), &Counter::Callback);
+  r.dev->Subscribe(UsbIdRecorder, nullptr, nullptr);
+  ASSERT_TRUE(r.sim.Write({4, 0xFF, 0x01}));
+  ASSERT_TRUE(r.sim.Write({2, 0xFF, 0x01}));
+  ASSERT_TRUE(WaitFor([&] { return scope2.calls == 1; }));
+  EXPECT_EQ(scope.calls, 1);
+  EXPECT_EQ(recorder.calls, 1);
+}
+
+TEST(UsbDev, SmallDeviceFramesGoToIdZeroOnceItsParametersAreKnown) {
+  Rig r(Small());
+  ASSERT_TRUE(r.Start());
+  ASSERT_TRUE(WaitFor([&] { return r.dev->GetParamState() == UsbParamAllKnown; }, 8000));
+  Counter zero, other;
+  r.dev->Subscribe(UsbIdSmallDevice, zero.AsSource(), &Counter::Callback);
+  r.dev->Subscribe(UsbIdOscillograph, other.AsSource(), &Counter::Callback);
+  std::vector<uint8_t> frame = {1, 1};  // one channel, CH1
+  for (int i = 0; i < 2; ++i) frame.insert(frame.end(), {0, 1, 0x86, 0xA0});  // gain, offset
+  frame.insert(frame.end(), {0, 0, 0, 4, 10, 20, 30, 40});                      // T = 4, samples
+  ASSERT_TRUE(r.sim.Write(frame));
+  ASSERT_TRUE(WaitFor([&] { return zero.calls == 1; }));
+  EXPECT_EQ(zero.lastLength, static_cast<int>(frame.size()));
+  EXPECT_EQ(other.calls, 0);
+}
+
+TEST(UsbDev, DispatchCallsEverySetEntryInOrderAndToleratesChangesDuringTheWalk) {
+  UsbDev dev;  // never opened
+  static std::vector<int>* order;
+  std::vector<int> seen;
+  order = &seen;
+  static UsbDev* device;
+  device = &dev;
+  struct Cb {
+    static bool A(BasicUsbWave*, const uint8_t*, int64_t) {
+      order->push_back(1);
+      device->Subscribe(9, nullptr, nullptr);  // appended during the walk
+      device->Subscribe(4, nullptr, nullptr);  // withdraws a later entry
+      return true;
+    }
+    static bool B(BasicUsbWave*, const uint8_t*, int64_t) {
+      order->push_back(2);
+      return false;
+    }
+  };
+  BasicUsbWave* src = reinterpret_cast<BasicUsbWave*>(&dev);
+  dev.Subscribe(2, src, &Cb::A);
+  dev.Subscribe(4, src, &Cb::B);
+  dev.Subscribe(7, src, nullptr);
+  const uint8_t frame2[3] = {2, 0xFF, 1}, frame4[3] = {4, 0xFF, 1};
+  dev.DispatchFrame(frame4, 3);
+  dev.DispatchFrame(frame2, 3);
+  dev.DispatchFrame(frame4, 3);  // withdrawn by A
+  EXPECT_EQ(seen, (std::vector<int>{2, 1}));
+  EXPECT_EQ(dev.GetDisplayName(), "(1)");
+}
