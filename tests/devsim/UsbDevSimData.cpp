@@ -200,6 +200,7 @@ void DataDevice::OnFullCommand(const std::vector<uint8_t>& c) {
 void DataDevice::Stream() {
   const int64_t steps = m_data.recorderFrameBytes / 2;
   int64_t first = 0;
+  // A stop ends the stream between frames, as a device finishes the frame it sends.
   while (!m_quitStream && WriteDataFrame(RecorderFrame(first, steps), false)) first += steps;
   m_streaming = false;
 }
@@ -213,7 +214,6 @@ bool DataDevice::Put(const std::vector<uint8_t>& bytes) {
     if (w > 0) {
       done += static_cast<size_t>(w);
     } else if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (m_quitStream) return false;  // only the stream writes while it is told to end
       pollfd f{m_fd, POLLOUT, 0};
       ::poll(&f, 1, 20);
     } else {
