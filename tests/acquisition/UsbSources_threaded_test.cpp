@@ -204,18 +204,25 @@ TEST(CSbqUsbWave, RateWalkConvergesOnTheSimulatorsFrequency) {
   EXPECT_EQ(std::vector<int32_t>(rates.begin(), rates.begin() + 4),
             (std::vector<int32_t>{10000000, 10000000, 1000000, 100000}));
   for (size_t i = 3; i < rates.size(); ++i) EXPECT_EQ(rates[i], 100000) << i;
-  // Automatic detection restarts from the highest rate, once.
+  // Automatic detection restarts from the highest rate, once, and the walk
+  // finds the signal again.
   const size_t before = r.sink.Messages().size();
   ASSERT_TRUE(s.StartCh1());
-  ASSERT_TRUE(r.sink.Wait(before + 2, 10000));
+  ASSERT_TRUE(r.sink.Wait(before + 5, 10000));
+  const size_t asked = r.sink.Messages().size();
   s.AutoDetect();
-  ASSERT_TRUE(r.sink.Wait(before + 8, 10000));
+  size_t highestAt = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const auto m2 = r.sink.Messages();
+    for (size_t i = asked; i < m2.size(); ++i)
+      if (m2[i].entries[0].rate == 10000000) return (highestAt = i), true;
+    return false;
+  }, 10000));
+  ASSERT_TRUE(r.sink.Wait(highestAt + 6, 10000));
   s.StopCh1();
   const auto m2 = r.sink.Messages();
-  int highest = 0;
-  for (size_t i = before + 2; i < m2.size(); ++i) highest += m2[i].entries[0].rate == 10000000;
-  EXPECT_GE(highest, 1);
-  EXPECT_EQ(m2.back().entries[0].rate, 100000);
+  EXPECT_NE(m2[highestAt + 1].entries[0].rate, 10000000);  // once
+  EXPECT_EQ(m2[highestAt + 5].entries[0].rate, 100000);
 }
 
 TEST(CSbqUsbWave, PauseHoldsTheNextRequestUntilResumeSendsExactlyOne) {
