@@ -8,7 +8,13 @@ CMAKE   := cmake -G Ninja -DQUIVAREL_WERROR=$(WERROR)
 # The fuzz step runs each target this many seconds.
 FUZZ_SECONDS ?= 10
 
-.PHONY: run build test test-asan test-tsan bench fuzz deps clean
+.PHONY: run build test test-asan test-tsan bench fuzz deps clean udev-rule
+
+# The udev rule that keeps ModemManager off the USB devices; installed by
+# `make run` where the machine allows it (udevadm present, rules folder
+# writable), skipped with a note elsewhere.
+UDEV_RULE := resources/99-quivarel-modemmanager.rules
+UDEV_DIR  ?= /etc/udev/rules.d
 
 deps:
 	@bash scripts/deps.sh
@@ -17,7 +23,18 @@ build: deps
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIVAREL_TESTS=OFF
 	cmake --build build -j $(JOBS) --target quivarel
 
+udev-rule:
+	@if command -v udevadm >/dev/null 2>&1 && [ -d "$(UDEV_DIR)" ] && [ -w "$(UDEV_DIR)" ]; then \
+	  if ! cmp -s $(UDEV_RULE) "$(UDEV_DIR)/$(notdir $(UDEV_RULE))"; then \
+	    install -m 0644 $(UDEV_RULE) "$(UDEV_DIR)/" && echo "installed $(UDEV_DIR)/$(notdir $(UDEV_RULE))"; \
+	    udevadm control --reload-rules >/dev/null 2>&1 || true; \
+	  fi; \
+	else \
+	  echo "note: $(notdir $(UDEV_RULE)) not installed (needs udevadm and a writable $(UDEV_DIR))"; \
+	fi
+
 run: build
+	-@$(MAKE) --no-print-directory udev-rule
 	./build/quivarel
 
 test: test-asan test-tsan fuzz

@@ -14,10 +14,10 @@ uint32_t BE32(const uint8_t* p) {
 std::mutex g_vendorLock;
 std::function<std::string()> g_vendorSource;
 
-// Channel ids and rates shared by both block kinds; the block's length in
-// *length, 0 when it does not fit in the rest.
-template <class Block>
-bool ReadRatesAndIds(const uint8_t* p, size_t rest, size_t fixedTail, Block* b, size_t* length) {
+// The start shared by both block kinds, up to the signed flag; the block's
+// length (fixedTail bytes from the sample bits on) in *length. False when
+// it does not fit in the rest.
+bool ReadBlockStart(const uint8_t* p, size_t rest, size_t fixedTail, UsbCapabilityBlock* b, size_t* length) {
   if (rest < 2) return false;
   const size_t c = p[1];
   if (rest < 3 + c) return false;
@@ -30,15 +30,15 @@ bool ReadRatesAndIds(const uint8_t* p, size_t rest, size_t fixedTail, Block* b, 
   b->rateCount = static_cast<uint8_t>(m);
   b->sampleRates.resize(m);
   for (size_t i = 0; i < m; ++i) b->sampleRates[i] = BE32(p + 3 + c + 4 * i);
+  b->sampleBits = p[3 + c + 4 * m];
+  b->isSigned = p[4 + c + 4 * m];
   *length = len;
   return true;
 }
 
 bool ReadOscillographBlock(const uint8_t* p, size_t rest, oscillographdes* o, size_t* length) {
-  if (!ReadRatesAndIds(p, rest, 19, o, length)) return false;
+  if (!ReadBlockStart(p, rest, 19, o, length)) return false;
   const uint8_t* q = p + *length - 19;
-  o->sampleBits = q[0];
-  o->isSigned = q[1];
   o->memoryDepth = BE16(q + 2);
   o->reserved16 = BE16(q + 4);
   o->minInputMv = static_cast<int16_t>(BE16(q + 6));
@@ -52,10 +52,8 @@ bool ReadOscillographBlock(const uint8_t* p, size_t rest, oscillographdes* o, si
 }
 
 bool ReadRecorderBlock(const uint8_t* p, size_t rest, recorddes* r, size_t* length) {
-  if (!ReadRatesAndIds(p, rest, 12, r, length)) return false;
+  if (!ReadBlockStart(p, rest, 12, r, length)) return false;
   const uint8_t* q = p + *length - 12;
-  r->sampleBits = q[0];
-  r->isSigned = q[1];
   r->reserved16 = BE16(q + 2);
   r->minInputMv = static_cast<int16_t>(BE16(q + 4));
   r->maxInputMv = static_cast<int16_t>(BE16(q + 6));

@@ -29,9 +29,10 @@ class verdes {
   std::string ModelName() const { return UsbFieldText(model, sizeof model); }
 };
 
-class oscillographdes {
+// What the oscilloscope and recorder blocks begin with.
+class UsbCapabilityBlock {
  public:
-  virtual ~oscillographdes() = default;
+  virtual ~UsbCapabilityBlock() = default;
   uint8_t blockType = 0;
   uint8_t channelCount = 0;
   std::vector<uint8_t> channelIds;
@@ -39,6 +40,10 @@ class oscillographdes {
   std::vector<uint32_t> sampleRates;  // Hz, ascending
   uint8_t sampleBits = 0;
   uint8_t isSigned = 0;               // 1 = signed samples
+};
+
+class oscillographdes : public UsbCapabilityBlock {
+ public:
   uint16_t memoryDepth = 0;           // units of 1024 samples
   int32_t reserved16 = 0;             // not read
   int16_t minInputMv = 0;
@@ -50,16 +55,8 @@ class oscillographdes {
   uint32_t reserved4 = 0;
 };
 
-class recorddes {
+class recorddes : public UsbCapabilityBlock {
  public:
-  virtual ~recorddes() = default;
-  uint8_t blockType = 0;
-  uint8_t channelCount = 0;
-  std::vector<uint8_t> channelIds;
-  uint8_t rateCount = 0;
-  std::vector<uint32_t> sampleRates;  // Hz, ascending
-  uint8_t sampleBits = 0;
-  uint8_t isSigned = 0;
   int32_t reserved16 = 0;             // not read
   int16_t minInputMv = 0;
   int16_t maxInputMv = 0;

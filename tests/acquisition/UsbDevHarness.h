@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "UsbDevSim.h"
@@ -30,7 +31,25 @@ struct DevEvents {
   }
 };
 
+// A simulator configuration changed by change(config).
+template <class Change>
+devsim::Config SimConfig(Change change) {
+  devsim::Config c;
+  change(c);
+  return c;
+}
+
 // The number of threads of this process.
+inline int ThreadCount();
+
+// The number of threads before a test starts its own: one thread is started
+// and joined first, so that helper threads a runtime starts with the first
+// thread (a sanitizer's) are counted too.
+inline int BaselineThreadCount() {
+  std::thread([] {}).join();
+  return ThreadCount();
+}
+
 inline int ThreadCount() {
   int n = 0;
   if (DIR* d = ::opendir("/proc/self/task")) {

@@ -5,11 +5,18 @@
 #include "acquisition/UsbDev.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 
+#include "TestEnv.h"
 #include "UsbDevHarness.h"
+
+extern char** environ;
 
 namespace {
 
@@ -116,30 +123,36 @@ TEST(UsbDev, SmallDeviceAnswersItsParameterQueries) {
   EXPECT_EQ(r.dev->GetDisplayName(), "Ovi-0.1(" + std::to_string(r.pty.number) + ")");
 }
 
+TEST(UsbDev, ALostParameterReplyIsAskedForAgain) {
+  devsim::Config c = Small();
+  c.lostQueryReplies = 1;
+  Rig r(c);
+  ASSERT_TRUE(r.Start());
+  ASSERT_TRUE(WaitFor([&] { return r.dev->GetParamState() == UsbParamAllKnown; }, 8000));
+  EXPECT_EQ(r.sim.Queries(), 6);  // the first one twice
+  EXPECT_TRUE(r.dev->HasCapability(UsbCapOscillograph));
+  EXPECT_EQ(r.dev->GetDescriptors().osc.channelCount, 2);
+}
+
 TEST(UsbDev, EveryRefusalEndsFailedWithNothingMoreSent) {
   struct Case {
     const char* name;
     devsim::Config config;
   };
-  auto with = [](auto change) {
-    devsim::Config c;
-    change(c);
-    return c;
-  };
   std::vector<Case> cases = {
-      {"wrong echo", with([](devsim::Config& c) { c.echo = devsim::Echo::Wrong; })},
-      {"echo at 0 of 96", with([](devsim::Config& c) { c.echo = devsim::Echo::At0Of96; })},
-      {"silent", with([](devsim::Config& c) { c.silence = devsim::Silence::Hello; })},
-      {"small wrong vendor", with([](devsim::Config& c) { c.small = true, c.vendor = "wrongmaker00"; })},
-      {"small wrong model", with([](devsim::Config& c) { c.small = true, c.model = "Ovi-0.2"; })},
-      {"descriptor of 36 bytes", with([](devsim::Config& c) { c.truncateIdentityTo = 36; })},
-      {"descriptor cut in a block", with([](devsim::Config& c) { c.truncateIdentityTo = 60; })},
-      {"silent after the challenge", with([](devsim::Config& c) { c.silence = devsim::Silence::Challenge; })},
-      {"silent after the confirmation", with([](devsim::Config& c) { c.silence = devsim::Silence::Confirmation; })},
-      {"silent after the acknowledgement", with([](devsim::Config& c) { c.silence = devsim::Silence::Acknowledge; })},
+      {"wrong echo", SimConfig([](devsim::Config& c) { c.echo = devsim::Echo::Wrong; })},
+      {"echo at 0 of 96", SimConfig([](devsim::Config& c) { c.echo = devsim::Echo::At0Of96; })},
+      {"silent", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Hello; })},
+      {"small wrong vendor", SimConfig([](devsim::Config& c) { c.small = true, c.vendor = "wrongmaker00"; })},
+      {"small wrong model", SimConfig([](devsim::Config& c) { c.small = true, c.model = "Ovi-0.2"; })},
+      {"descriptor of 36 bytes", SimConfig([](devsim::Config& c) { c.truncateIdentityTo = 36; })},
+      {"descriptor cut in a block", SimConfig([](devsim::Config& c) { c.truncateIdentityTo = 60; })},
+      {"silent after the challenge", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Challenge; })},
+      {"silent after the confirmation", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Confirmation; })},
+      {"silent after the acknowledgement", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Acknowledge; })},
   };
   // All cases at once, each on its own pseudo-terminal.
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = BaselineThreadCount();
   {
     std::vector<std::unique_ptr<Rig>> rigs;
     for (Case& k : cases) {
@@ -276,4 +289,41 @@ TEST(UsbDev, DispatchCallsEverySetEntryInOrderAndToleratesChangesDuringTheWalk) 
   dev.DispatchFrame(frame4, 3);  // withdrawn by A
   EXPECT_EQ(seen, (std::vector<int>{2, 1}));
   EXPECT_EQ(dev.GetDisplayName(), "(1)");
+}
+
+TEST(UsbDev, TheStandaloneSimulatorPlaysASmallDevice) {
+  const std::string program = testenv::binaryDir() + "/tests/devsim/quivarel-devsim";
+  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--small"), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(out[1]);
+  std::string node;
+  char ch;
+  while (::read(out[0], &ch, 1) == 1 && ch != '\n') node += ch;
+  ::close(out[0]);
+  const int port = SerialPortTable::Global().Register(node);
+  ASSERT_GT(port, 0) << node;
+  {
+    DevEvents events;
+    UsbDev dev(&events, &DevEvents::Callback);
+    dev.param.port = port;
+    dev.param.frameGap = kTestFrameGapMs;
+    ASSERT_TRUE(dev.Open());
+    dev.RestartHandshake();
+    EXPECT_TRUE(WaitFor([&] { return dev.GetParamState() == UsbParamAllKnown; }, 8000));
+    EXPECT_EQ(dev.GetDisplayName(), "Ovi-0.1(" + std::to_string(port) + ")");
+  }
+  SerialPortTable::Global().Unregister(port);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

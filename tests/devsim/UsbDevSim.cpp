@@ -328,6 +328,10 @@ void Simulator::OnAcknowledge() {
 void Simulator::OnQuery(const uint8_t* q) {
   ++m_queries;
   if (Silent(Silence::Queries)) return;
+  if (m_lostReplies < m_config.lostQueryReplies) {
+    ++m_lostReplies;
+    return;
+  }
   std::vector<uint8_t> r = {0xFF, 0x01, 0, 0, 0, 0};
   switch (q[1]) {
     case 0x02: r[5] = m_config.channels; break;

@@ -70,6 +70,7 @@ struct Config {
   size_t answerLength = 5;          // 5, 32 or 224 are valid
   size_t truncateIdentityTo = 0;    // 0: whole
   Silence silence = Silence::Never;
+  int lostQueryReplies = 0;  // the first parameter queries answered with nothing
   // The faults above (a wrong echo or answer length, truncation, silence)
   // apply to the first faultTimes handshakes; -1: to all.
   int faultTimes = -1;
@@ -126,6 +127,7 @@ class Simulator {
   uint8_t m_answer[5] = {};
   std::atomic<int> m_hellos{0}, m_confirmations{0}, m_goodConfirmations{0}, m_acks{0}, m_queries{0};
   std::atomic<bool> m_ready{false};
+  int m_lostReplies = 0;
 };
 
 // Opens a new pseudo-terminal in raw mode: the master fd, the slave's node in *slave; -1 on failure.
