@@ -7,10 +7,12 @@
 
 #include <memory>
 
+#include "FakeUsbDevDetect.h"
 #include "UsbSourceRig.h"
 #include "acquisition/CJlyUsbWave.h"
 #include "acquisition/CSbqUsbWave.h"
 #include "acquisition/CSbqUsbWaveOvi.h"
+#include "acquisition/UsbDevMng.h"
 
 namespace {
 
@@ -432,4 +434,69 @@ TEST(UsbSources, UnplugMidStreamEndsTheSourcesCleanly) {
   rec.reset();
   r.dev->Close();
   EXPECT_FALSE(r.dev->IsOpen());
+}
+
+namespace {
+
+// A pane that owns a source bound to a device and deletes it when the
+// manager says the device is going away.
+struct SourcePane {
+  std::unique_ptr<BasicUsbWave> source;
+  std::vector<std::string> removed;
+  static void OnRemoved(void* user, const std::string& name) {
+    auto* p = static_cast<SourcePane*>(user);
+    p->removed.push_back(name);
+    if (p->source && p->source->GetDeviceName() == name) p->source.reset();
+  }
+};
+
+}  // namespace
+
+TEST(UsbSources, UnplugWhileStreamingRunsTheRemovalCallbacksWhichDeleteTheSources) {
+  const devsim::Config c = FullDevice(4);
+  PtyPair pty;
+  devsim::Simulator sim(c);
+  devsim::DataDevice data(sim, pty.master, c, devsim::DataConfig());
+  ASSERT_TRUE(pty.ok() && sim.Start(pty.master));
+  auto d = std::make_unique<FakeUsbDevDetect>();
+  FakeUsbDevDetect* detect = d.get();
+  UsbDevMng mng(std::move(d));
+  mng.openSettleMs = 0;
+  mng.deviceFrameGapMs = kTestFrameGapMs;
+  mng.deviceWatchMs = kTestWatchMs;
+  detect->Add(pty.slave);
+  mng.OpenAllDevices();
+  ASSERT_TRUE(WaitFor([&] {
+    UsbDev* dev = mng.FindByComNumber(pty.number);
+    return dev && dev->GetState() == UsbStateReady;
+  }, 8000));
+  UsbDev* dev = mng.FindByComNumber(pty.number);
+  const std::string name = dev->GetDisplayName();
+
+  SinkRecorder sink;
+  SourcePane scopePane, recorderPane;
+  scopePane.source = std::make_unique<CSbqUsbWave>(dev, &sink, &SinkRecorder::Sink);
+  recorderPane.source = std::make_unique<CJlyUsbWave>(dev, &sink, &SinkRecorder::Sink);
+  scopePane.source->SetStatusWait(5);
+  recorderPane.source->SetStatusWait(5);
+  mng.AddRemoveNotice(2, &scopePane, &SourcePane::OnRemoved);
+  mng.AddRemoveNotice(4, &recorderPane, &SourcePane::OnRemoved);
+  ASSERT_TRUE(scopePane.source->StartCh1());
+  recorderPane.source->StartCh1();
+  ASSERT_TRUE(recorderPane.source->Start());
+  ASSERT_TRUE(sink.Wait(4, 10000));
+
+  data.Halt();
+  pty.CloseMaster();  // the cable is pulled mid-stream
+  detect->Remove(pty.slave);
+  UsbDevBroadcast removal = Notice(pty.slave, "", "");
+  mng.OnDeviceChange(devchange::kRemoveComplete, &removal);
+  EXPECT_EQ(scopePane.removed, std::vector<std::string>{name});
+  EXPECT_EQ(recorderPane.removed, std::vector<std::string>{name});
+  EXPECT_FALSE(scopePane.source);
+  EXPECT_FALSE(recorderPane.source);
+  EXPECT_EQ(mng.DeviceCount(), 0u);
+  const size_t delivered = sink.Messages().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(sink.Messages().size(), delivered);
 }
