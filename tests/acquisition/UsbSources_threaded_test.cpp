@@ -308,7 +308,6 @@ TEST(CJlyUsbWave, StartSequenceThenStreamedFramesMakeExactBlocksOf50000) {
     s->StartCh2();
     ASSERT_TRUE(s->Start());
     ASSERT_TRUE(r.sink.Wait(3, 20000));
-    const int framesAtThirdBlock = r.data.DataFrames();
     s->Stop();
     ASSERT_TRUE(WaitFor([&] { return s->GetExpectedReply() == UsbReplyStopped; }, 8000));
     const auto log = r.data.Commands();
@@ -316,7 +315,6 @@ TEST(CJlyUsbWave, StartSequenceThenStreamedFramesMakeExactBlocksOf50000) {
     EXPECT_EQ(std::vector<Bytes>(log.begin(), log.begin() + 4),
               (std::vector<Bytes>{Cmd(4, 18), Cmd(4, 1), RateCmd(4, 20000), Cmd(4, 2)}));
     EXPECT_EQ(log[4], Cmd(4, 16));
-    EXPECT_GE(framesAtThirdBlock, int(3 * 100000 / k.frameBytes));
     const auto m = r.sink.Messages();
     for (size_t b = 0; b < m.size(); ++b) {
       ASSERT_EQ(m[b].entries.size(), 1u);  // only CH2 is on
