@@ -36,6 +36,12 @@ void BasicUsbWave::QueueCommand(int32_t dataLength, const uint8_t* data, uint32_
 
 void BasicUsbWave::QueueStop(uint8_t deviceId) { QueueCommand(0, nullptr, UsbReplyStopAck, deviceId, UsbCmdStop, 0); }
 
+void BasicUsbWave::QueueSampleRate(uint8_t deviceId, uint32_t rate) {
+  uint8_t le[4];
+  for (int i = 0; i < 4; ++i) le[i] = static_cast<uint8_t>(rate >> (8 * i));
+  QueueCommand(4, le, UsbReplyRate, deviceId, UsbCmdSampleRate, 4);
+}
+
 bool BasicUsbWave::SendNextCommand() {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   if (m_queue.empty()) return false;
@@ -173,6 +179,36 @@ void BasicUsbWave::EndForDestruction() {
   m_paused = false;
   m_pending = false;
   m_expected = UsbReplyStopped;
+  m_ch1.clear(), m_ch1.shrink_to_fit();
+  m_ch2.clear(), m_ch2.shrink_to_fit();
+}
+
+void BasicUsbWave::PrepareRun(const UsbFunctionInfo& info, size_t samples) {
+  WithdrawSubscription();
+  {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    m_info = info;
+    m_sequence = 1;
+    m_ch1.assign(samples, 0);
+    m_ch2.assign(samples, 0);
+    m_pending = false;
+  }
+  SubscribeFrames();
+}
+
+UsbFunctionInfo BasicUsbWave::OscilloscopeInfo(const UsbDevDescriptors& d) {
+  UsbFunctionInfo i;
+  i.rates = d.osc.sampleRates;
+  i.channelCount = d.osc.channelCount;
+  i.sampleBits = d.osc.sampleBits;
+  i.isSigned = d.osc.isSigned == 1;
+  i.depthSamples = int32_t(d.osc.memoryDepth) * 1024;
+  i.descriptorWord = d.osc.reserved16;
+  i.minInputMv = d.osc.minInputMv;
+  i.maxInputMv = d.osc.maxInputMv;
+  i.triggerSources = d.osc.triggerSources;
+  i.triggerConditions = d.osc.triggerConditions;
+  return i;
 }
 
 void BasicUsbWave::Deliver(WaveUpdateMsg* msg) {

@@ -112,6 +112,8 @@ class BasicUsbWave {
   void QueueCommand(int32_t dataLength, const uint8_t* data, uint32_t replyClass, uint8_t deviceId, uint8_t command,
                     int32_t argument);
   void QueueStop(uint8_t deviceId);
+  // Command 8 with the rate (little-endian) as its data.
+  void QueueSampleRate(uint8_t deviceId, uint32_t rate);
   // Sends the oldest queued command and expects its reply class; false when
   // the queue is empty.
   bool SendNextCommand();
@@ -162,11 +164,14 @@ class BasicUsbWave {
 
   // Start is false when the device is not ready (or describes no rate).
   virtual bool Start() = 0;
-  virtual void Stop() = 0;
-  virtual bool StartCh1() = 0;
-  virtual bool StartCh2() = 0;
-  virtual void StopCh1() = 0;
-  virtual void StopCh2() = 0;
+  // By default (the oscilloscope sources) the first channel switched on
+  // starts the source, with the start's result, and the last one switched
+  // off stops it; the stop clears running, paused and pending.
+  virtual void Stop() { StopAcquisition(); }
+  virtual bool StartCh1() { return StartChannelAndSource(m_ch1On, m_ch2On); }
+  virtual bool StartCh2() { return StartChannelAndSource(m_ch2On, m_ch1On); }
+  virtual void StopCh1() { StopChannelAndSource(m_ch1On, m_ch2On); }
+  virtual void StopCh2() { StopChannelAndSource(m_ch2On, m_ch1On); }
   bool IsCh1On() const { return m_ch1On.load(); }
   bool IsCh2On() const { return m_ch2On.load(); }
   bool IsRunning() const { return m_running.load(); }
@@ -212,9 +217,17 @@ class BasicUsbWave {
   // A start while running goes ahead when the device halted the sequence.
   bool IsHalted() const;
   // Called first by every derived destructor: withdraws the subscription,
-  // then sends the stop when the device may still be acquiring, and clears
-  // the run flags.
+  // then sends the stop when the device may still be acquiring, clears the
+  // run flags and frees the block buffers.
   void EndForDestruction();
+  // The first steps of every start: the subscription of an earlier run is
+  // withdrawn before the buffers are replaced (so no frame is converted into
+  // freed buffers), then, under the source lock, the description is taken,
+  // the sequence restarts at 1 and both buffers get `samples` zeros; then
+  // the source subscribes again.
+  void PrepareRun(const UsbFunctionInfo& info, size_t samples);
+  // The oscilloscope function's description (both oscilloscope sources).
+  static UsbFunctionInfo OscilloscopeInfo(const UsbDevDescriptors& d);
   // The device may still be acquiring for this source: it runs, or a
   // request or stop is still unanswered.
   bool NeedsStopOnDelete() const;
@@ -244,4 +257,5 @@ class BasicUsbWave {
   std::atomic<int32_t> m_triggerSource{2}, m_triggerCondition{2}, m_triggerLevel{0}, m_triggerDelay{0};
   std::atomic<int> m_statusWaitMs{500};
   UsbFunctionInfo m_info;  // taken at each start; source lock
+  std::vector<int32_t> m_ch1, m_ch2;  // the block buffers; source lock
 };

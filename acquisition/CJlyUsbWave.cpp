@@ -8,12 +8,7 @@ CJlyUsbWave::CJlyUsbWave(UsbDev* device, void* user, WaveSinkCallback sink) : Ba
   m_rate = InitialRate(ReadFunctionInfo());
 }
 
-CJlyUsbWave::~CJlyUsbWave() {
-  EndForDestruction();
-  std::lock_guard<std::recursive_mutex> g(m_lock);
-  m_ch1.clear(), m_ch1.shrink_to_fit();
-  m_ch2.clear(), m_ch2.shrink_to_fit();
-}
+CJlyUsbWave::~CJlyUsbWave() { EndForDestruction(); }
 
 int32_t CJlyUsbWave::InitialRate(const UsbFunctionInfo& info) {
   return info.rates.empty() ? kRateBeforeStart : static_cast<int32_t>(info.rates.back());
@@ -38,25 +33,15 @@ bool CJlyUsbWave::Start() {
   const UsbFunctionInfo info = ReadFunctionInfo();
   if (info.rates.empty()) return false;
   if (m_running && !IsHalted()) return true;
-  WithdrawSubscription();  // no frame of an earlier run meets the new buffers half made
-  {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    m_info = info;
-    m_sequence = 1;
-    m_ch1.assign(kBlockSamples, 0);
-    m_ch2.assign(kBlockSamples, 0);
-    m_fill = 0;
-  }
-  SubscribeFrames();
+  PrepareRun(info, kBlockSamples);
   std::lock_guard<std::recursive_mutex> g(m_lock);
+  m_fill = 0;
   ClearCommands();
   QueueCommand(0, nullptr, UsbReplyOpen, m_deviceId, UsbCmdOpen, 0);
   QueueCommand(0, nullptr, UsbReplyStatus, m_deviceId, UsbCmdStatus, 0);
   const uint32_t rate = info.rates.back();
   m_rate = static_cast<int32_t>(rate);
-  uint8_t le[4];
-  for (int i = 0; i < 4; ++i) le[i] = static_cast<uint8_t>(rate >> (8 * i));
-  QueueCommand(4, le, UsbReplyRate, m_deviceId, UsbCmdSampleRate, 4);
+  QueueSampleRate(m_deviceId, rate);
   QueueCommand(0, nullptr, UsbReplyData, m_deviceId, UsbCmdAcquire, 0);
   SendNextCommand();
   m_running = true;

@@ -4,8 +4,6 @@
 // the source converts them to millivolts and hands them on in blocks of
 // 50000 samples per channel.
 
-#include <vector>
-
 #include "acquisition/BasicUsbWave.h"
 
 class CJlyUsbWave : public BasicUsbWave {
@@ -43,6 +41,5 @@ class CJlyUsbWave : public BasicUsbWave {
   void DeliverBlock();
 
   std::atomic<int32_t> m_rate{kRateBeforeStart};
-  int32_t m_fill = 0;                  // source lock
-  std::vector<int32_t> m_ch1, m_ch2;   // source lock
+  int32_t m_fill = 0;  // source lock
 };

@@ -11,27 +11,7 @@ CSbqUsbWave::CSbqUsbWave(UsbDev* device, void* user, WaveSinkCallback sink) : Ba
   m_userRate = highest;
 }
 
-CSbqUsbWave::~CSbqUsbWave() {
-  EndForDestruction();
-  std::lock_guard<std::recursive_mutex> g(m_lock);
-  m_ch1.clear(), m_ch1.shrink_to_fit();
-  m_ch2.clear(), m_ch2.shrink_to_fit();
-}
-
-UsbFunctionInfo CSbqUsbWave::DescribeFunction(const UsbDevDescriptors& d) {
-  UsbFunctionInfo i;
-  i.rates = d.osc.sampleRates;
-  i.channelCount = d.osc.channelCount;
-  i.sampleBits = d.osc.sampleBits;
-  i.isSigned = d.osc.isSigned == 1;
-  i.depthSamples = int32_t(d.osc.memoryDepth) * 1024;
-  i.descriptorWord = d.osc.reserved16;
-  i.minInputMv = d.osc.minInputMv;
-  i.maxInputMv = d.osc.maxInputMv;
-  i.triggerSources = d.osc.triggerSources;
-  i.triggerConditions = d.osc.triggerConditions;
-  return i;
-}
+CSbqUsbWave::~CSbqUsbWave() { EndForDestruction(); }
 
 int32_t CSbqUsbWave::GetMemoryDepth() { return ReadFunctionInfo().depthSamples; }
 
@@ -81,36 +61,19 @@ void CSbqUsbWave::SetCalibration(bool on) {
   QueueCommand(0, nullptr, UsbReplyCalibration, m_deviceId, UsbCmdCalibration, on ? 1 : 0);
 }
 
-void CSbqUsbWave::QueueRate(uint32_t rate) {
-  uint8_t le[4];
-  for (int i = 0; i < 4; ++i) le[i] = static_cast<uint8_t>(rate >> (8 * i));
-  QueueCommand(4, le, UsbReplyRate, m_deviceId, UsbCmdSampleRate, 4);
-}
-
 bool CSbqUsbWave::Start() {
   if (!DeviceReady()) return false;
   const UsbFunctionInfo info = ReadFunctionInfo();
   if (info.rates.empty()) return false;
   if (m_running && !IsHalted()) return true;
-  // A subscription left from stopping an earlier run ends before the buffers
-  // are replaced, so no frame is converted into freed buffers.
-  WithdrawSubscription();
-  {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    m_info = info;
-    m_sequence = 1;
-    m_ch1.assign(static_cast<size_t>(info.depthSamples), 0);
-    m_ch2.assign(static_cast<size_t>(info.depthSamples), 0);
-    m_fill = 0;
-    m_pending = false;
-  }
-  SubscribeFrames();
+  PrepareRun(info, static_cast<size_t>(info.depthSamples));
   std::lock_guard<std::recursive_mutex> g(m_lock);
+  m_fill = 0;
   ClearCommands();
   QueueCommand(0, nullptr, UsbReplyOpen, m_deviceId, UsbCmdOpen, 0);
   QueueCommand(0, nullptr, UsbReplyStatus, m_deviceId, UsbCmdStatus, 0);
   m_rate = static_cast<int32_t>(info.rates.back());
-  QueueRate(info.rates.back());
+  QueueSampleRate(m_deviceId, info.rates.back());
   m_freq[0] = m_freq[1] = m_prevFreq[0] = m_prevFreq[1] = 0;
   m_scanIndex = static_cast<int32_t>(info.rates.size()) - 1;
   QueueCommand(0, nullptr, UsbReplyTriggerMode, m_deviceId, UsbCmdTriggerMode, TriggerModeArgument());
@@ -222,10 +185,10 @@ void CSbqUsbWave::DeliverBlock() {
   if (m_autoDetect.exchange(false)) {
     const uint32_t highest = m_info.rates.empty() ? static_cast<uint32_t>(rate) : m_info.rates.back();
     m_rate = static_cast<int32_t>(highest);
-    QueueRate(highest);
+    QueueSampleRate(m_deviceId, highest);
   } else if (r != static_cast<uint32_t>(rate)) {
     m_rate = static_cast<int32_t>(r);
-    QueueRate(r);
+    QueueSampleRate(m_deviceId, r);
   }
   QueueCommand(0, nullptr, UsbReplyData, m_deviceId, UsbCmdAcquire, 0);
   m_prevFreq[0] = m_freq[0];

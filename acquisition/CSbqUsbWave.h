@@ -4,8 +4,6 @@
 // calibration commands and an automatic choice of the sample rate from the
 // frequency the oscilloscope's pipeline measured in the previous blocks.
 
-#include <vector>
-
 #include "acquisition/BasicUsbWave.h"
 
 class CSbqUsbWave : public BasicUsbWave {
@@ -35,11 +33,6 @@ class CSbqUsbWave : public BasicUsbWave {
   void SetCalibration(bool on) override;
 
   bool Start() override;
-  void Stop() override { StopAcquisition(); }
-  bool StartCh1() override { return StartChannelAndSource(m_ch1On, m_ch2On); }
-  bool StartCh2() override { return StartChannelAndSource(m_ch2On, m_ch1On); }
-  void StopCh1() override { StopChannelAndSource(m_ch1On, m_ch2On); }
-  void StopCh2() override { StopChannelAndSource(m_ch2On, m_ch1On); }
   void Resume() override;
   void AutoDetect() override { m_autoDetect = true; }
   bool CanAutoDetect() override { return true; }
@@ -53,7 +46,7 @@ class CSbqUsbWave : public BasicUsbWave {
                            uint32_t p, uint32_t current, int32_t* scanIndex);
 
  protected:
-  UsbFunctionInfo DescribeFunction(const UsbDevDescriptors& d) override;
+  UsbFunctionInfo DescribeFunction(const UsbDevDescriptors& d) override { return OscilloscopeInfo(d); }
   void OnDataFrame(const uint8_t* frame, int64_t length) override;
 
  private:
@@ -62,11 +55,9 @@ class CSbqUsbWave : public BasicUsbWave {
   int32_t TriggerModeArgument() const;
   // A frame that gives no block leaves the device idle: ask for the next one.
   void RequestAfterDroppedFrame();
-  void QueueRate(uint32_t rate);
 
   std::atomic<int32_t> m_rate{0};
   std::atomic<int32_t> m_triggerMode{1};  // TriggerMode: 1 hardware, 2 software
-  std::vector<int32_t> m_ch1, m_ch2;      // source lock
   uint32_t m_fill = 0;
   uint32_t m_freq[2] = {}, m_prevFreq[2] = {};
   int32_t m_scanIndex = 0;

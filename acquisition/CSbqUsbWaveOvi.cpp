@@ -10,25 +10,7 @@ CSbqUsbWaveOvi::CSbqUsbWaveOvi(UsbDev* device, void* user, WaveSinkCallback sink
   m_statusWaitMs = kStatusWaitMs;
 }
 
-CSbqUsbWaveOvi::~CSbqUsbWaveOvi() {
-  EndForDestruction();
-  std::lock_guard<std::recursive_mutex> g(m_lock);
-  m_ch1.clear(), m_ch1.shrink_to_fit();
-  m_ch2.clear(), m_ch2.shrink_to_fit();
-}
-
-UsbFunctionInfo CSbqUsbWaveOvi::DescribeFunction(const UsbDevDescriptors& d) {
-  UsbFunctionInfo i;
-  i.rates = d.osc.sampleRates;
-  i.channelCount = d.osc.channelCount;
-  i.sampleBits = d.osc.sampleBits;
-  i.isSigned = d.osc.isSigned == 1;
-  i.depthSamples = int32_t(d.osc.memoryDepth) * 1024;
-  i.descriptorWord = d.osc.reserved16;
-  i.minInputMv = d.osc.minInputMv;
-  i.maxInputMv = d.osc.maxInputMv;
-  return i;
-}
+CSbqUsbWaveOvi::~CSbqUsbWaveOvi() { EndForDestruction(); }
 
 void CSbqUsbWaveOvi::SendCommand(uint8_t code, uint32_t expected) {
   m_expected = expected;
@@ -41,16 +23,7 @@ bool CSbqUsbWaveOvi::Start() {
   if (!DeviceReady() || m_device->GetParamState() != UsbParamAllKnown) return false;
   if (m_running && !IsHalted()) return true;
   const UsbFunctionInfo info = ReadFunctionInfo();
-  WithdrawSubscription();
-  {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    m_info = info;
-    m_sequence = 1;
-    m_ch1.assign(static_cast<size_t>(info.depthSamples), 0);
-    m_ch2.assign(static_cast<size_t>(info.depthSamples), 0);
-    m_pending = false;
-  }
-  SubscribeFrames();
+  PrepareRun(info, static_cast<size_t>(info.depthSamples));
   std::lock_guard<std::recursive_mutex> g(m_lock);
   SendCommand(UsbSmallStart, UsbReplySmallStart);
   m_running = true;

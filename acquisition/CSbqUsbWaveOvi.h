@@ -5,8 +5,6 @@
 // Its one sample rate, sample format and memory depth come from the
 // device's parameter queries.
 
-#include <vector>
-
 #include "acquisition/BasicUsbWave.h"
 
 class CSbqUsbWaveOvi : public BasicUsbWave {
@@ -23,15 +21,10 @@ class CSbqUsbWaveOvi : public BasicUsbWave {
 
   // False unless the device is ready with its parameters known.
   bool Start() override;
-  void Stop() override { StopAcquisition(); }
-  bool StartCh1() override { return StartChannelAndSource(m_ch1On, m_ch2On); }
-  bool StartCh2() override { return StartChannelAndSource(m_ch2On, m_ch1On); }
-  void StopCh1() override { StopChannelAndSource(m_ch1On, m_ch2On); }
-  void StopCh2() override { StopChannelAndSource(m_ch2On, m_ch1On); }
   void Resume() override;
 
  protected:
-  UsbFunctionInfo DescribeFunction(const UsbDevDescriptors& d) override;
+  UsbFunctionInfo DescribeFunction(const UsbDevDescriptors& d) override { return OscilloscopeInfo(d); }
   void OnFrame(const uint8_t* frame, int64_t length) override;
   void OnDataFrame(const uint8_t* frame, int64_t length) override;
   void SendStop() override { SendCommand(UsbSmallStop, UsbReplyStopAck); }
@@ -41,6 +34,4 @@ class CSbqUsbWaveOvi : public BasicUsbWave {
   // After a block or a frame that gave none: the next request, the stop, or
   // (paused) a request held back.
   void RequestNext();
-
-  std::vector<int32_t> m_ch1, m_ch2;  // source lock
 };
