@@ -137,3 +137,100 @@ TEST(BasicUsbWave, SourcesWithoutADeviceDescribeNothingAndNeverStart) {
   EXPECT_EQ(recorder.GetSampleRate(), CJlyUsbWave::kRateBeforeStart);
   EXPECT_EQ(recorder.GetBlockLength(), 50000);
 }
+
+namespace {
+
+// The sources' frame handling without a device: sends are dropped, the
+// expected reply shows what the source makes of each frame.
+template <class Source>
+struct Probe : Source {
+  Probe() : Source(nullptr, nullptr, nullptr) { this->SetStatusWait(0); }
+  void Frame(std::vector<uint8_t> f) { this->OnFrame(f.data(), int64_t(f.size())); }
+  void Expect(uint32_t replyClass) {
+    this->QueueCommand(0, nullptr, replyClass, 2, 1, 0);
+    this->SendNextCommand();
+  }
+};
+
+}  // namespace
+
+TEST(BasicUsbWave, StatusRepliesGoOnOnlyWhenTheyAreWellFormed) {
+  Probe<CSbqUsbWave> p;
+  p.Expect(UsbReplyStatus);
+  p.QueueCommand(0, nullptr, UsbReplyData, 2, 2, 0);
+  p.Frame({2, 0xFE, 1});  // second byte not 0xFF
+  p.Frame({4, 0xFF, 1});  // another function's id
+  p.Frame({2, 0xFF});     // too short
+  EXPECT_EQ(p.GetExpectedReply(), UsbReplyStatus);
+  p.Frame({2, 0xFF, 1});
+  EXPECT_EQ(p.GetExpectedReply(), UsbReplyData);
+  EXPECT_EQ(p.QueuedCommands(), 0u);
+
+  // Refusals halt: later frames are ignored.
+  for (uint8_t code : {uint8_t(16), uint8_t(32)}) {
+    p.Expect(UsbReplyStatus);
+    p.QueueCommand(0, nullptr, UsbReplyData, 2, 2, 0);
+    p.Frame({2, 0xFF, code});
+    EXPECT_EQ(p.GetExpectedReply(), UsbReplyNone);
+    p.Frame({2, 0xFF, 1});
+    EXPECT_EQ(p.GetExpectedReply(), UsbReplyNone);
+    EXPECT_EQ(p.QueuedCommands(), 1u);
+    p.ClearCommands();
+  }
+
+  // Any reply advances past the set-up commands.
+  for (uint32_t c : {64u, 1024u, 4096u, 0x4000u, 0x10000u}) {
+    p.Expect(c);
+    p.QueueCommand(0, nullptr, UsbReplyData, 2, 2, 0);
+    p.Frame({0x77});
+    EXPECT_EQ(p.GetExpectedReply(), UsbReplyData) << c;
+  }
+}
+
+TEST(BasicUsbWave, StopAcknowledgementsByFunction) {
+  Probe<CSbqUsbWave> scope;
+  scope.Expect(UsbReplyStopAck);
+  scope.Frame({2, 0xFF, 16});
+  EXPECT_EQ(scope.GetExpectedReply(), UsbReplyStopAck);
+  scope.Frame({2, 0xFF, 1});
+  EXPECT_EQ(scope.GetExpectedReply(), UsbReplyStopped);
+  scope.Frame({2, 0xFF, 1});
+  EXPECT_EQ(scope.GetExpectedReply(), UsbReplyStopped);
+
+  Probe<CJlyUsbWave> recorder;
+  recorder.Expect(UsbReplyStopAck);
+  recorder.Frame({4, 0xFF, 16});  // still stopping
+  EXPECT_EQ(recorder.GetExpectedReply(), UsbReplyStopAck);
+  recorder.Frame({4, 2, 1, 2, 0, 0});  // a frame still under way: the stop goes again
+  EXPECT_EQ(recorder.GetExpectedReply(), UsbReplyStopAck);
+  recorder.Frame({4, 0xFF, 1});
+  EXPECT_EQ(recorder.GetExpectedReply(), UsbReplyStopped);
+
+  Probe<CSbqUsbWaveOvi> small;
+  small.Expect(UsbReplySmallStatus);
+  small.Frame({0xFF, 0xFF, 0x10, 0, 0, 0});  // refused
+  EXPECT_EQ(small.GetExpectedReply(), UsbReplyNone);
+  small.Expect(UsbReplyStopAck);
+  small.Frame({0xFF, 0x02, 0, 0, 0, 0});
+  EXPECT_EQ(small.GetExpectedReply(), UsbReplyStopAck);
+  small.Frame({0xFF, 0x01, 0, 0, 0, 0});
+  EXPECT_EQ(small.GetExpectedReply(), UsbReplyStopped);
+}
+
+TEST(CSbqUsbWave, TriggerAndCalibrationCommands) {
+  Probe<CSbqUsbWave> p;
+  p.SetTriggerLevel(5);
+  p.SetTriggerDelay(50);
+  p.SetTriggerSource(4);  // not running: stored only
+  EXPECT_EQ(p.QueuedCommands(), 0u);
+  EXPECT_EQ(p.GetTriggerSource(), 4);
+  p.SetTriggerMode(2);  // software
+  EXPECT_EQ(p.GetTriggerCondition(), 1);
+  p.SetTriggerMode(1);  // hardware: condition 2, mode command; the source goes with it only while running
+  EXPECT_EQ(p.GetTriggerCondition(), 2);
+  p.SetCalibration(true);
+  EXPECT_EQ(p.QueuedCommands(), 3u);
+  EXPECT_TRUE(p.CanAutoDetect());
+  EXPECT_FALSE(p.CanSetTriggerLevel());
+  EXPECT_FALSE(p.CanSetTriggerDelay());
+}

@@ -128,6 +128,27 @@ TEST(CSbqUsbWave, BlocksCarryTheSimulatorsSamplesAtEveryDepthWithFramesSplitAnyw
   }
 }
 
+TEST(CSbqUsbWave, AFrameShorterThanItsBlockIsDroppedAndTheNextBlockAskedFor) {
+  devsim::DataConfig d;
+  d.shortScopeFrames = 2;
+  SourceRig r(FullDevice(), d);
+  ASSERT_TRUE(r.Ready());
+  auto s = MakeSource<CSbqUsbWave>(r);
+  s->SetFixedRate(true);
+  ASSERT_TRUE(s->StartCh1());
+  ASSERT_TRUE(r.sink.Wait(2));
+  s->StopCh1();
+  ASSERT_TRUE(WaitFor([&] { return s->GetExpectedReply() == UsbReplyStopped; }));
+  const auto m = r.sink.Messages();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].entries[0].sequence, 1);  // the dropped frames made no block
+  // Two requests gave dropped frames, two gave blocks; the last block may
+  // have asked for one more before the stop.
+  EXPECT_GE(r.CountCommands(2), 4u);
+  EXPECT_LE(r.CountCommands(2), 5u);
+  ExpectScopeBlock(r, m[0].entries[0], 1024, 1);
+}
+
 TEST(CSbqUsbWave, SettingsChangedWhileAcquiringGoOutOnceBetweenBlocks) {
   SourceRig r(FullDevice(), devsim::DataConfig());
   ASSERT_TRUE(r.Ready());

@@ -82,14 +82,14 @@ void DataDevice::OnHostBytes(const uint8_t* bytes, size_t count) {
   }
 }
 
-std::vector<uint8_t> DataDevice::ScopeFrame(uint32_t rate, int64_t steps) const {
+std::vector<uint8_t> DataDevice::ScopeFrame(uint32_t rate, int64_t steps, uint32_t blockBytesExtra) const {
   const ScopeBlock& b = m_config.scope;
   const uint32_t bytes = static_cast<uint32_t>(steps * 2);
   std::vector<uint8_t> v = {2, static_cast<uint8_t>(b.ids.size())};
   v.insert(v.end(), b.ids.begin(), b.ids.end());
   Put32(v, m_data.scopeGain[0]), Put32(v, m_data.scopeGain[1]);
   Put32(v, m_data.scopeOffset[0]), Put32(v, m_data.scopeOffset[1]);
-  Put32(v, bytes);
+  Put32(v, bytes + blockBytesExtra);
   v.push_back(0), v.push_back(0);
   Put32(v, bytes);
   v.reserve(v.size() + bytes);
@@ -178,7 +178,8 @@ void DataDevice::OnFullCommand(const std::vector<uint8_t>& c) {
       break;
     case 2:
       if (id == 2) {
-        WriteDataFrame(ScopeFrame(m_rate, int64_t(m_config.scope.depth) * 1024), false);
+        const uint32_t extra = m_frames < m_data.shortScopeFrames ? 2 : 0;
+        WriteDataFrame(ScopeFrame(m_rate, int64_t(m_config.scope.depth) * 1024, extra), false);
       } else if (!m_stream.joinable()) {
         m_streaming = true;
         m_stream = std::thread(&DataDevice::Stream, this);

@@ -40,6 +40,7 @@ struct DataConfig {
   bool splitFrames = false;                  // data frames go out in pieces of random size
   bool garbageBetweenFrames = false;         // bytes that start no message before every data frame
   int stopMidFrameAfter = -1;                // after this many data frames, half a frame, then silence
+  int shortScopeFrames = 0;                  // the first ones announce a block 2 bytes longer than they hold
   uint32_t seed = 1;
 };
 
@@ -64,7 +65,7 @@ class DataDevice {
   void Halt();
 
   // The data frames as this device builds them (block = samples from index `first`).
-  std::vector<uint8_t> ScopeFrame(uint32_t rate, int64_t steps) const;
+  std::vector<uint8_t> ScopeFrame(uint32_t rate, int64_t steps, uint32_t blockBytesExtra = 0) const;
   std::vector<uint8_t> RecorderFrame(int64_t first, int64_t steps) const;
   std::vector<uint8_t> SmallFrame(int64_t steps) const;
 
