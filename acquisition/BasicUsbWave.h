@@ -228,6 +228,10 @@ class BasicUsbWave {
   void PrepareRun(const UsbFunctionInfo& info, size_t samples);
   // The oscilloscope function's description (both oscilloscope sources).
   static UsbFunctionInfo OscilloscopeInfo(const UsbDevDescriptors& d);
+  // The oscilloscope sources deliver blocks of the memory depth: a device
+  // that describes no depth has no block to give, and such a source does
+  // not start (rather than trading empty requests and frames for ever).
+  static bool HasBlockDepth(const UsbFunctionInfo& info) { return info.depthSamples > 0; }
   // The device may still be acquiring for this source: it runs, or a
   // request or stop is still unanswered.
   bool NeedsStopOnDelete() const;

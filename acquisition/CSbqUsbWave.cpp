@@ -64,7 +64,7 @@ void CSbqUsbWave::SetCalibration(bool on) {
 bool CSbqUsbWave::Start() {
   if (!DeviceReady()) return false;
   const UsbFunctionInfo info = ReadFunctionInfo();
-  if (info.rates.empty()) return false;
+  if (info.rates.empty() || !HasBlockDepth(info)) return false;
   if (m_running && !IsHalted()) return true;
   PrepareRun(info, static_cast<size_t>(info.depthSamples));
   std::lock_guard<std::recursive_mutex> g(m_lock);
@@ -117,8 +117,8 @@ void CSbqUsbWave::OnDataFrame(const uint8_t* frame, int64_t length) {
   const double offset[2] = {h.offset[0] / 100000.0, h.offset[1] / 100000.0};
   const int64_t depth = static_cast<int64_t>(m_ch1.size());
   const int64_t steps = std::min({FullDeviceSteps(h.frameBytes), FullDeviceSteps(h.availableBytes), depth});
-  if (steps < FullDeviceSteps(h.blockBytes)) {
-    RequestAfterDroppedFrame();  // a block the frame does not hold whole
+  if (!FrameHoldsBlock(steps, FullDeviceSteps(h.blockBytes), depth)) {
+    RequestAfterDroppedFrame();
     return;
   }
   const bool isSigned = m_info.isSigned;
@@ -132,6 +132,13 @@ void CSbqUsbWave::OnDataFrame(const uint8_t* frame, int64_t length) {
   std::fill(m_ch2.begin() + steps, m_ch2.end(), 0);
   m_fill = static_cast<uint32_t>(steps);
   DeliverBlock();
+}
+
+// A frame gives a block when it holds the whole block, or at least as much
+// of it as the memory depth keeps (a device block longer than the depth
+// would otherwise never give one).
+bool CSbqUsbWave::FrameHoldsBlock(int64_t steps, int64_t blockSteps, int64_t depth) {
+  return steps >= std::min(blockSteps, depth);
 }
 
 uint32_t CSbqUsbWave::NextRate(const std::vector<uint32_t>& rates, bool fixed, uint32_t userRate, uint32_t f,

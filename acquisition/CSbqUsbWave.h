@@ -42,6 +42,7 @@ class CSbqUsbWave : public BasicUsbWave {
   // least 100 x f (the highest when none is); with no signal in both blocks
   // the table walked down from the scan index (which wraps to the top);
   // otherwise the current rate.
+  static bool FrameHoldsBlock(int64_t steps, int64_t blockSteps, int64_t depth);
   static uint32_t NextRate(const std::vector<uint32_t>& rates, bool fixed, uint32_t userRate, uint32_t f,
                            uint32_t p, uint32_t current, int32_t* scanIndex);
 

@@ -21,8 +21,9 @@ void CSbqUsbWaveOvi::SendCommand(uint8_t code, uint32_t expected) {
 
 bool CSbqUsbWaveOvi::Start() {
   if (!DeviceReady() || m_device->GetParamState() != UsbParamAllKnown) return false;
-  if (m_running && !IsHalted()) return true;
   const UsbFunctionInfo info = ReadFunctionInfo();
+  if (!HasBlockDepth(info)) return false;
+  if (m_running && !IsHalted()) return true;
   PrepareRun(info, static_cast<size_t>(info.depthSamples));
   std::lock_guard<std::recursive_mutex> g(m_lock);
   SendCommand(UsbSmallStart, UsbReplySmallStart);

@@ -234,3 +234,11 @@ TEST(CSbqUsbWave, TriggerAndCalibrationCommands) {
   EXPECT_FALSE(p.CanSetTriggerLevel());
   EXPECT_FALSE(p.CanSetTriggerDelay());
 }
+
+TEST(CSbqUsbWave, AFrameGivesABlockWhenItHoldsAllTheDepthKeeps) {
+  EXPECT_TRUE(CSbqUsbWave::FrameHoldsBlock(1024, 1024, 1024));   // L = T
+  EXPECT_FALSE(CSbqUsbWave::FrameHoldsBlock(1023, 1024, 1024));  // L < T
+  EXPECT_TRUE(CSbqUsbWave::FrameHoldsBlock(1024, 4096, 1024));   // block longer than the depth
+  EXPECT_FALSE(CSbqUsbWave::FrameHoldsBlock(512, 4096, 1024));
+  EXPECT_TRUE(CSbqUsbWave::FrameHoldsBlock(512, 512, 1024));     // short block, zero-filled
+}

@@ -309,6 +309,23 @@ TEST(UsbSources, StartIsRefusedUntilTheDeviceIsReady) {
   EXPECT_EQ(r.data.CommandCount(), 0u);
 }
 
+TEST(UsbSources, ADeviceWithoutMemoryDepthGivesNoOscilloscopeSource) {
+  for (bool small : {false, true}) {
+    SCOPED_TRACE(small);
+    devsim::Config c = small ? SmallDevice(0) : FullDevice(0);
+    SourceRig r(c, devsim::DataConfig());
+    ASSERT_TRUE(r.Ready());
+    std::unique_ptr<BasicUsbWave> s;
+    if (small)
+      s = MakeSource<CSbqUsbWaveOvi>(r);
+    else
+      s = MakeSource<CSbqUsbWave>(r);
+    EXPECT_FALSE(s->StartCh1());
+    EXPECT_FALSE(s->IsCh1On());
+    EXPECT_EQ(r.data.CommandCount(), 0u);
+  }
+}
+
 TEST(CJlyUsbWave, StartSequenceThenStreamedFramesMakeExactBlocksOf50000) {
   struct Case {
     uint32_t frameBytes;

@@ -178,8 +178,11 @@ void DataDevice::OnFullCommand(const std::vector<uint8_t>& c) {
       break;
     case 2:
       if (id == 2) {
-        const uint32_t extra = m_frames < m_data.shortScopeFrames ? 2 : 0;
-        WriteDataFrame(ScopeFrame(m_rate, int64_t(m_config.scope.depth) * 1024, extra), false);
+        const int64_t steps = int64_t(m_config.scope.depth) * 1024;
+        if (m_frames < m_data.shortScopeFrames)
+          WriteDataFrame(ScopeFrame(m_rate, steps - 1, 2), false);  // one step short of its block
+        else
+          WriteDataFrame(ScopeFrame(m_rate, steps), false);
       } else if (!m_stream.joinable()) {
         m_streaming = true;
         m_stream = std::thread(&DataDevice::Stream, this);

@@ -40,7 +40,7 @@ struct DataConfig {
   bool splitFrames = false;                  // data frames go out in pieces of random size
   bool garbageBetweenFrames = false;         // bytes that start no message before every data frame
   int stopMidFrameAfter = -1;                // after this many data frames, half a frame, then silence
-  int shortScopeFrames = 0;                  // the first ones announce a block 2 bytes longer than they hold
+  int shortScopeFrames = 0;                  // the first ones hold one step less than their block
   uint32_t seed = 1;
 };
 
