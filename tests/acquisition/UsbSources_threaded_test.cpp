@@ -186,6 +186,27 @@ TEST(CSbqUsbWave, SettingsChangedWhileAcquiringGoOutOnceBetweenBlocks) {
   EXPECT_EQ(r.data.Rate(), 100000u);
 }
 
+TEST(CSbqUsbWave, TheTriggerModeInForceGoesOutWithEveryConditionChange) {
+  SourceRig r(FullDevice(), devsim::DataConfig());
+  ASSERT_TRUE(r.Ready());
+  auto s = MakeSource<CSbqUsbWave>(r);
+  s->SetFixedRate(true);
+  s->SetTriggerMode(2);  // software; queued, and cleared by the start
+  ASSERT_TRUE(s->StartCh1());
+  ASSERT_TRUE(r.sink.Wait(1));
+  s->SetTriggerCondition(4);
+  ASSERT_TRUE(r.sink.Wait(3));
+  s.reset();
+  const auto log = r.data.Commands();
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(log[3], Cmd(2, 24, 0));
+  EXPECT_EQ(r.CountCommands(24), 2u);
+  for (const auto& c : log)
+    if (c[2] == 24) {
+      EXPECT_EQ(c, Cmd(2, 24, 0));
+    }
+}
+
 namespace {
 
 // A sink that measures the frequency as the oscilloscope's pipeline does
@@ -367,6 +388,20 @@ TEST(CJlyUsbWave, StartSequenceThenStreamedFramesMakeExactBlocksOf50000) {
             << "block " << b << " sample " << i;
     }
   }
+}
+
+TEST(CJlyUsbWave, FramesWithAZeroGainAreRefused) {
+  devsim::DataConfig d;
+  d.recorderGain[1] = 0;
+  SourceRig r(FullDevice(), d);
+  ASSERT_TRUE(r.Ready());
+  auto s = MakeSource<CJlyUsbWave>(r);
+  s->StartCh1();
+  ASSERT_TRUE(s->Start());
+  ASSERT_TRUE(WaitFor([&] { return r.data.DataFrames() >= 12; }, 5000));
+  EXPECT_TRUE(r.sink.Messages().empty());
+  s->Stop();  // the next frame, refused as it is, still carries the stop
+  ASSERT_TRUE(WaitFor([&] { return s->GetExpectedReply() == UsbReplyStopped; }, 8000));
 }
 
 TEST(CJlyUsbWave, StillStoppingRepliesAreWaitedOut) {
