@@ -4,6 +4,7 @@
 #include <QStatusBar>
 
 #include "app/CVelmApp.h"
+#include "app/UsbDevWatch.h"
 #include "resources/Resources.h"
 
 CMainFrame::CMainFrame() { setObjectName(QStringLiteral("mainFrame")); }
@@ -15,7 +16,17 @@ bool CMainFrame::LoadFrame(int resourceId) {
   statusBar();
   setWindowTitle(QString::fromStdString(LoadResString(res::IDS_APP_TITLE)));
   resize(1024, 720);
+  if (CVelmApp* app = VelmApp()) {
+    auto* watch = new UsbDevWatch(
+        app->m_usbDevMng, [this](uint32_t event, const UsbDevBroadcast* b) { return OnDeviceChange(event, b); }, this);
+    watch->RegisterNotification();  // shows its own warning; devices are then found at start-up only
+  }
   return true;
+}
+
+long CMainFrame::OnDeviceChange(uint32_t event, const UsbDevBroadcast* broadcast) {
+  CVelmApp* app = VelmApp();
+  return app ? app->m_usbDevMng.OnDeviceChange(event, broadcast) : 0;
 }
 
 void CMainFrame::SetAllPanesWanted() {

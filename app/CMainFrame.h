@@ -3,7 +3,11 @@
 // (Its panes, toolbars beyond the standard one, looks and the instrument
 // switch come with the main frame's full contents.)
 
+#include <cstdint>
+
 #include "framework/FrameWnd.h"
+
+struct UsbDevBroadcast;
 
 class CMainFrame : public CMDIFrameWnd {
   Q_OBJECT
@@ -13,6 +17,10 @@ class CMainFrame : public CMDIFrameWnd {
   // Builds the frame from its resources (menu and standard toolbar 128,
   // status bar). False when the resources cannot be loaded.
   bool LoadFrame(int resourceId);
+
+  // A USB device arrived or left (from the frame's device watch, which
+  // LoadFrame registers): handed to the application's device manager.
+  long OnDeviceChange(uint32_t event, const UsbDevBroadcast* broadcast);
 
   struct PaneShowState {
     bool wanted = false;
