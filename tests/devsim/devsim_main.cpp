@@ -5,6 +5,8 @@
 //                   [--wrong-echo] [--answer-length N] [--truncate N]
 //                   [--silent hello|challenge|confirmation|ack|queries]
 //                   [--fault-times N]
+//                   [--split] [--garbage] [--stop-mid-frame N] [--refuse-status]
+// Once ready it answers the sources' commands with data frames of sines.
 
 #include <signal.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "UsbDevSim.h"
+#include "UsbDevSimData.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: quivarel-devsim [--small] [--vendor NAME] [--model NAME] [--flags N] [--wrong-echo]\n"
                "       [--answer-length N] [--truncate N] [--silent hello|challenge|confirmation|ack|queries]\n"
-               "       [--fault-times N]\n");
+               "       [--fault-times N] [--split] [--garbage] [--stop-mid-frame N] [--refuse-status]\n");
   return 2;
 }
 
@@ -42,6 +45,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   devsim::Config c;
+  devsim::DataConfig d;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -62,6 +66,14 @@ int main(int argc, char** argv) {
       c.truncateIdentityTo = static_cast<size_t>(v), ++i;
     } else if (a == "--fault-times" && next && ParseInt(next, -1, 1000000, &v)) {
       c.faultTimes = static_cast<int>(v), ++i;
+    } else if (a == "--split") {
+      d.splitFrames = true;
+    } else if (a == "--garbage") {
+      d.garbageBetweenFrames = true;
+    } else if (a == "--refuse-status") {
+      d.statusCode = 32;
+    } else if (a == "--stop-mid-frame" && next && ParseInt(next, 0, 1000000, &v)) {
+      d.stopMidFrameAfter = static_cast<int>(v), ++i;
     } else if (a == "--silent" && next) {
       const std::string s = argv[++i];
       if (s == "hello") c.silence = devsim::Silence::Hello;
@@ -81,6 +93,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   devsim::Simulator sim(c);
+  devsim::DataDevice data(sim, master, c, d);
   if (!sim.Start(master)) {
     std::fprintf(stderr, "quivarel-devsim: cannot start\n");
     ::close(master);
@@ -93,7 +106,7 @@ int main(int argc, char** argv) {
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
   while (!g_stop) ::pause();
-  sim.Stop();
+  data.Halt();  // the simulator and the stream
   ::close(master);
   return 0;
 }
