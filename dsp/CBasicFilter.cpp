@@ -447,13 +447,21 @@ std::vector<uint8_t> CIirFilter::Serialize() const {
 
 void CIirFilter::Apply(int32_t* samples, int64_t count) const {
   if (!samples || count <= 0) return;
-  // The work array stays with the calling thread, so steady blocks reuse it.
-  thread_local std::vector<double> work;
-  if (work.size() < static_cast<size_t>(count)) work.resize(static_cast<size_t>(count));
+  // The block in doubles and the filters' work array stay with the calling
+  // thread and only grow, so steady blocks allocate nothing.
+  thread_local std::vector<double> work, scratch;
+  try {
+    if (work.size() < static_cast<size_t>(count)) work.resize(static_cast<size_t>(count));
+    if (scratch.size() < static_cast<size_t>(kIirWorkPerSample * count))
+      scratch.resize(static_cast<size_t>(kIirWorkPerSample * count));
+  } catch (...) {
+    return;
+  }
   for (int64_t i = 0; i < count; ++i) work[static_cast<size_t>(i)] = samples[i];
-  const bool ok = m_transform == IirBilinear
-                      ? IirFilterCascade(m_gain, m_b.data(), m_a.data(), m_m, m_sections, work.data(), count)
-                      : IirFilterParallel(m_gain, m_b.data(), m_a.data(), m_m, m_sections, work.data(), count);
+  const bool ok =
+      m_transform == IirBilinear
+          ? IirFilterCascade(m_gain, m_b.data(), m_a.data(), m_m, m_sections, work.data(), count, scratch.data())
+          : IirFilterParallel(m_gain, m_b.data(), m_a.data(), m_m, m_sections, work.data(), count, scratch.data());
   if (!ok) return;
   for (int64_t i = 0; i < count; ++i) samples[i] = SaturateToInt32(work[static_cast<size_t>(i)]);
 }

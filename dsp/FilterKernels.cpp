@@ -61,41 +61,52 @@ void IirSection(const double* b, const double* a, int m, const double* in, doubl
 }  // namespace
 
 bool IirFilterCascade(double gain, const double* b, const double* a, int m, int sections, double* x,
-                      int64_t count) {
-  if (!b || !a || !x || m < 0 || sections < 0 || count <= 0) return count <= 0;
-  try {
-    std::vector<double> in(static_cast<size_t>(count));
-    for (int k = 0; k < sections; ++k) {
-      std::copy(x, x + count, in.begin());
-      IirSection(b + static_cast<int64_t>(k) * (m + 1), a + static_cast<int64_t>(k) * (m + 1), m, in.data(), x,
-                 count);
-    }
-  } catch (...) {
-    return false;
+                      int64_t count, double* work) {
+  if (!b || !a || !x || !work || m < 0 || sections < 0 || count <= 0) return count <= 0;
+  double* in = work;
+  for (int k = 0; k < sections; ++k) {
+    std::copy(x, x + count, in);
+    IirSection(b + static_cast<int64_t>(k) * (m + 1), a + static_cast<int64_t>(k) * (m + 1), m, in, x, count);
   }
   for (int64_t i = 0; i < count; ++i) x[i] *= gain;
   return true;
 }
 
 bool IirFilterParallel(double gain, const double* b, const double* a, int m, int sections, double* x,
-                       int64_t count) {
-  if (!b || !a || !x || m < 0 || sections < 0 || count <= 0) return count <= 0;
-  try {
-    std::vector<double> in(x, x + count), part(static_cast<size_t>(count));
-    std::fill(x, x + count, 0.0);
-    for (int k = 0; k < sections; ++k) {
-      IirSection(b + static_cast<int64_t>(k) * (m + 1), a + static_cast<int64_t>(k) * (m + 1), m, in.data(),
-                 part.data(), count);
-      for (int64_t i = 0; i < count; ++i) x[i] += part[i];
-    }
-  } catch (...) {
-    return false;
+                       int64_t count, double* work) {
+  if (!b || !a || !x || !work || m < 0 || sections < 0 || count <= 0) return count <= 0;
+  double* in = work;
+  double* part = work + count;
+  std::copy(x, x + count, in);
+  std::fill(x, x + count, 0.0);
+  for (int k = 0; k < sections; ++k) {
+    IirSection(b + static_cast<int64_t>(k) * (m + 1), a + static_cast<int64_t>(k) * (m + 1), m, in, part, count);
+    for (int64_t i = 0; i < count; ++i) x[i] += part[i];
   }
   for (int64_t i = 0; i < count; ++i) x[i] *= gain;
   return true;
 }
 
-bool ExpandCascade(int m, int sections, const double* b, const double* a, double* num, double* den) {
+namespace {
+
+// Runs filter(work) with a work array of its own for a block of count samples.
+template <typename Filter>
+bool WithOwnWork(int64_t count, const Filter& filter) {
+  if (count <= 0) return true;
+  try {
+    std::vector<double> work(static_cast<size_t>(kIirWorkPerSample * count));
+    return filter(work.data());
+  } catch (...) {
+    return false;
+  }
+}
+
+// Folds sections 1..K-1 into the transfer function num/den of section 0:
+// combine(m, degree, accNum, accDen, bk, ak, nextNum, nextDen) writes the
+// function of degree + m that joins the one so far (degree) with section k.
+template <typename Combine>
+bool ExpandSections(int m, int sections, const double* b, const double* a, double* num, double* den,
+                    Combine combine) {
   if (!b || !a || !num || !den || m < 0) return false;
   if (sections <= 1) {
     std::copy(b, b + m + 1, num);
@@ -103,49 +114,50 @@ bool ExpandCascade(int m, int sections, const double* b, const double* a, double
     return true;
   }
   try {
-  std::vector<double> accNum(b, b + m + 1), accDen(a, a + m + 1), next;
-  for (int k = 1; k < sections; ++k) {
-    const int degree = k * m;
-    const double* bk = b + static_cast<int64_t>(k) * (m + 1);
-    const double* ak = a + static_cast<int64_t>(k) * (m + 1);
-    next.assign(static_cast<size_t>(degree + m + 1), 0.0);
-    PolyMultiply(accNum.data(), m, degree, bk, next.data());
-    accNum.swap(next);
-    next.assign(static_cast<size_t>(degree + m + 1), 0.0);
-    PolyMultiply(accDen.data(), m, degree, ak, next.data());
-    accDen.swap(next);
-  }
-  std::copy(accNum.begin(), accNum.end(), num);
-  std::copy(accDen.begin(), accDen.end(), den);
+    std::vector<double> accNum(b, b + m + 1), accDen(a, a + m + 1), nextNum, nextDen;
+    for (int k = 1; k < sections; ++k) {
+      const int degree = k * m;
+      const double* bk = b + static_cast<int64_t>(k) * (m + 1);
+      const double* ak = a + static_cast<int64_t>(k) * (m + 1);
+      nextNum.assign(static_cast<size_t>(degree + m + 1), 0.0);
+      nextDen.assign(static_cast<size_t>(degree + m + 1), 0.0);
+      combine(m, degree, accNum.data(), accDen.data(), bk, ak, nextNum.data(), nextDen.data());
+      accNum.swap(nextNum);
+      accDen.swap(nextDen);
+    }
+    std::copy(accNum.begin(), accNum.end(), num);
+    std::copy(accDen.begin(), accDen.end(), den);
   } catch (...) {
     return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool IirFilterCascade(double gain, const double* b, const double* a, int m, int sections, double* x,
+                      int64_t count) {
+  return WithOwnWork(count, [&](double* work) { return IirFilterCascade(gain, b, a, m, sections, x, count, work); });
+}
+
+bool IirFilterParallel(double gain, const double* b, const double* a, int m, int sections, double* x,
+                       int64_t count) {
+  return WithOwnWork(count, [&](double* work) { return IirFilterParallel(gain, b, a, m, sections, x, count, work); });
+}
+
+bool ExpandCascade(int m, int sections, const double* b, const double* a, double* num, double* den) {
+  return ExpandSections(m, sections, b, a, num, den,
+                        [](int m, int degree, const double* accNum, const double* accDen, const double* bk,
+                           const double* ak, double* nextNum, double* nextDen) {
+                          PolyMultiply(accNum, m, degree, bk, nextNum);
+                          PolyMultiply(accDen, m, degree, ak, nextDen);
+                        });
+}
+
 bool ExpandParallel(int m, int sections, const double* b, const double* a, double* num, double* den) {
-  if (!b || !a || !num || !den || m < 0) return false;
-  if (sections <= 1) {
-    std::copy(b, b + m + 1, num);
-    std::copy(a, a + m + 1, den);
-    return true;
-  }
-  try {
-  std::vector<double> accNum(b, b + m + 1), accDen(a, a + m + 1), nextNum, nextDen;
-  for (int k = 1; k < sections; ++k) {
-    const int degree = k * m;
-    const double* bk = b + static_cast<int64_t>(k) * (m + 1);
-    const double* ak = a + static_cast<int64_t>(k) * (m + 1);
-    nextNum.assign(static_cast<size_t>(degree + m + 1), 0.0);
-    nextDen.assign(static_cast<size_t>(degree + m + 1), 0.0);
-    RationalAdd(m, degree, accDen.data(), accNum.data(), ak, bk, nextDen.data(), nextNum.data());
-    accNum.swap(nextNum);
-    accDen.swap(nextDen);
-  }
-  std::copy(accNum.begin(), accNum.end(), num);
-  std::copy(accDen.begin(), accDen.end(), den);
-  } catch (...) {
-    return false;
-  }
-  return true;
+  return ExpandSections(m, sections, b, a, num, den,
+                        [](int m, int degree, const double* accNum, const double* accDen, const double* bk,
+                           const double* ak, double* nextNum, double* nextDen) {
+                          RationalAdd(m, degree, accDen, accNum, ak, bk, nextDen, nextNum);
+                        });
 }

@@ -36,6 +36,15 @@ bool IirFilterCascade(double gain, const double* b, const double* a, int m, int 
 bool IirFilterParallel(double gain, const double* b, const double* a, int m, int sections, double* x,
                        int64_t count);
 
+// The same filters with the caller's work array of at least kIirWorkPerSample
+// x count doubles (its contents are overwritten), so a caller that keeps one
+// filters every block without allocating. False when work is null.
+constexpr int64_t kIirWorkPerSample = 2;
+bool IirFilterCascade(double gain, const double* b, const double* a, int m, int sections, double* x,
+                      int64_t count, double* work);
+bool IirFilterParallel(double gain, const double* b, const double* a, int m, int sections, double* x,
+                       int64_t count, double* work);
+
 // One transfer function of degree K m from cascaded sections: the products of
 // the numerators and of the denominators. With K <= 1 section 0 is copied.
 bool ExpandCascade(int m, int sections, const double* b, const double* a, double* num, double* den);

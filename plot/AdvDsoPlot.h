@@ -30,13 +30,12 @@ class AdvDsoPlot : public AdvPlot {
  protected:
   LadderBounds XZoomBounds() const override { return kXZoomBounds; }
   LadderBounds YZoomBounds() const override { return kYZoomBounds; }
-  bool DrawYAxes(QPainter& p) override;
-  bool DrawXAxis(QPainter& p) override;
+  // The axes label in the screen's units: plain numbers, captioned per division.
+  AxisLabelScale YLabelScale(YAxisInfo& axis) override;
+  AxisLabelScale XLabelScale(XAxisInfo& axis) override;
   bool DrawTrackReadout(QPainter& p) override;
 
  private:
-  void DrawDsoYAxis(QPainter& p, YAxisInfo& axis, bool leftSide);
-
   bool m_units = false;
   std::string m_readoutX, m_readoutY;
 };

@@ -253,7 +253,7 @@ int32_t AdvPlot::BeginLabels(QPainter& p, const std::string& face, int32_t heigh
                              int32_t* precision) {
   p.setFont(MakeFont(face, height, 100));
   p.setPen(QColorFromColorRef(colour));
-  if (!LabelUsesExponent(step)) *precision = LabelPrecisionForStep(step);
+  if (precision != nullptr && !LabelUsesExponent(step)) *precision = LabelPrecisionForStep(step);
   return TextHeight(p);
 }
 
@@ -347,13 +347,17 @@ bool AdvPlot::DrawYAxes(QPainter& p) {
   return true;
 }
 
+AdvPlot::AxisLabelScale AdvPlot::YLabelScale(YAxisInfo& a) { return {a.minimum, LadderStep(a.ladderIndex)}; }
+
+AdvPlot::AxisLabelScale AdvPlot::XLabelScale(XAxisInfo& a) { return {a.minimum, LadderStep(a.ladderIndex)}; }
+
 bool AdvPlot::DrawOneYAxis(QPainter& p, YAxisInfo& a, bool leftSide) {
+  const AxisLabelScale L = YLabelScale(a);
   const IRect& r = m_layout.plot;
   const int32_t x = leftSide ? r.left - 1 : r.right + 1;
   const int32_t dir = leftSide ? -1 : 1;
   const double pp = a.pixelsPerDivision;
   const int32_t n = a.divisions;
-  const double s = LadderStep(a.ladderIndex);
 
   p.setPen(SolidPen(2, a.axisColour));
   p.drawLine(x, r.bottom, x, r.top);
@@ -363,10 +367,19 @@ bool AdvPlot::DrawOneYAxis(QPainter& p, YAxisInfo& a, bool leftSide) {
       for (int32_t y : YMinorTicks(r, pp, n)) p.drawLine(x, y, x + dir * 2, y);
   }
   if (a.majorTicks || a.minorTicks) {
-    const int32_t h = BeginLabels(p, a.labelFontFace, a.labelFontHeight, a.labelColour, s, &a.labelPrecision);
+    const int32_t h = BeginLabels(p, a.labelFontFace, a.labelFontHeight, a.labelColour, L.step,
+                                  L.plain ? nullptr : &a.labelPrecision);
     for (int32_t i = 0; i <= n; ++i) {
       const int32_t yi = YLabelRow(r, pp, i);
-      const AxisText t = FormatAxisLabel(a.minimum + i * s, a.ladderIndex, a.labelFieldWidth, a.labelPrecision);
+      const double value = L.offset + i * L.step;
+      if (L.plain) {
+        const QString t = ToQString(FormatFixed(value, a.labelFieldWidth, a.labelPrecision));
+        const QRect box = leftSide ? QRect(a.band.left, yi - h / 2, x - 5 - a.band.left, 2 * (h / 2))
+                                   : QRect(x + 8, yi - h / 2, std::max(0, a.band.right - x - 8), 2 * (h / 2));
+        p.drawText(box, (leftSide ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, t);
+        continue;
+      }
+      const AxisText t = FormatAxisLabel(value, a.ladderIndex, a.labelFieldWidth, a.labelPrecision);
       const QString m = ToQString(t.mantissa);
       if (leftSide) {
         int32_t ew = 0;
@@ -383,7 +396,7 @@ bool AdvPlot::DrawOneYAxis(QPainter& p, YAxisInfo& a, bool leftSide) {
     }
   }
   int32_t zy = 0;
-  if (YZeroLine(r, a.minimum, s, n, &zy)) {
+  if (YZeroLine(r, L.offset, L.step, n, &zy)) {
     p.setPen(DottedPen(kWhite));
     p.drawLine(r.left + 1, zy, r.right - 1, zy);
   }
@@ -408,11 +421,11 @@ bool AdvPlot::DrawOneYAxis(QPainter& p, YAxisInfo& a, bool leftSide) {
 bool AdvPlot::DrawXAxis(QPainter& p) {
   XAxisInfo& a = m_xAxis;
   if (!a.visible) return true;
+  const AxisLabelScale L = XLabelScale(a);
   const IRect& r = m_layout.plot;
   const int32_t y0 = r.bottom;
   const double pp = a.pixelsPerDivision;
   const int32_t n = a.divisions;
-  const double s = LadderStep(a.ladderIndex);
   p.setPen(SolidPen(2, a.axisColour));
   p.drawLine(r.left, y0, r.right, y0);
   if (a.majorTicks) {
@@ -421,16 +434,19 @@ bool AdvPlot::DrawXAxis(QPainter& p) {
       for (int32_t x : XMinorTicks(r, pp, n)) p.drawLine(x, y0, x, y0 + 2);
   }
   if (a.majorTicks || a.minorTicks) {
-    const int32_t h = BeginLabels(p, a.labelFontFace, a.labelFontHeight, a.labelColour, s, &a.labelPrecision);
-    const bool exponent = LabelUsesExponent(s);
+    const int32_t h = BeginLabels(p, a.labelFontFace, a.labelFontHeight, a.labelColour, L.step,
+                                  L.plain ? nullptr : &a.labelPrecision);
+    const bool exponent = !L.plain && LabelUsesExponent(L.step);
     const int32_t half = TruncPixel(pp / 2);
     const int32_t bottom = a.band.bottom;
     for (int32_t i = 0; i <= n; ++i) {
       const int32_t xi = TruncPixel(r.left + i * pp);
-      const AxisText t = FormatAxisLabel(a.minimum + i * s, a.ladderIndex, a.labelFieldWidth, a.labelPrecision);
+      const double value = L.offset + i * L.step;
+      const AxisText t = L.plain ? AxisText{FormatFixed(value, a.labelFieldWidth, a.labelPrecision), {}}
+                                 : FormatAxisLabel(value, a.ladderIndex, a.labelFieldWidth, a.labelPrecision);
       if (!exponent) {
-        p.drawText(QRect(xi - half, y0 + 2, 2 * half, bottom - y0 - 2), Qt::AlignHCenter | Qt::AlignTop,
-                   ToQString(t.mantissa));
+        p.drawText(QRect(xi - half, y0 + 2, 2 * half, bottom - y0 - 2),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, ToQString(t.mantissa));
         continue;
       }
       const int32_t w = TextWidth(p, t.mantissa);
@@ -442,7 +458,7 @@ bool AdvPlot::DrawXAxis(QPainter& p) {
     }
   }
   int32_t zx = 0;
-  if (a.zeroLine && XZeroLine(r, a.minimum, s, n, &zx)) {
+  if (a.zeroLine && L.xZeroLine && XZeroLine(r, L.offset, L.step, n, &zx)) {
     p.setPen(DottedPen(kWhite));
     p.drawLine(zx, r.top, zx, r.bottom);
   }
@@ -594,20 +610,13 @@ bool AdvPlot::DrawSelection(QPainter& p, QImage& frame) {
   return true;
 }
 
-bool AdvPlot::DrawTrackReadout(QPainter& p) {
-  if (m_waveMng == nullptr) return true;
-  const std::string name = CurrentTrace();
-  if (name.empty() || !m_trackMode || (m_pointerX == -1 && m_pointerY == -1) ||
-      (m_pointerX == m_lastPointerX && m_pointerY == m_lastPointerY))
-    return true;
-  m_lastPointerX = m_pointerX, m_lastPointerY = m_pointerY;
+bool AdvPlot::BeginTrackReadout(QPainter& p, const std::string& name, ReadoutPoint* out) {
   const IRect& r = m_layout.plot;
   const int32_t bandH = m_xAxis.band.Height();
-  const int32_t c = std::min(m_readoutFontHeight, (2 * bandH) / 5);
   const YAxisInfo& axis = m_waveMng->GetTrackAxis(name) > 0 ? m_rightAxis : m_leftAxis;
   double v = ValueAtRow(m_pointerY, axis.minimum, axis.maximum, r);
   int32_t column = m_pointerX - r.left;
-  if (!m_waveMng->SnapToTrackPoint(name, &column, &v)) return true;
+  if (!m_waveMng->SnapToTrackPoint(name, &column, &v)) return false;
   int32_t y = 0;
   p.setPen(SolidPen(1, m_crossColour));
   if (ReadoutY(v, axis.minimum, axis.maximum, r, &y)) {
@@ -615,13 +624,32 @@ bool AdvPlot::DrawTrackReadout(QPainter& p) {
     p.drawLine(x - 3, y - 3, x + 4, y + 4);
     p.drawLine(x + 3, y - 3, x - 4, y + 4);
   }
-  const double xv = r.Width() > 0 ? m_xAxis.minimum + (m_xAxis.maximum - m_xAxis.minimum) * column / r.Width()
-                                  : m_xAxis.minimum;
-  p.setFont(MakeFont("Times New Roman", c, 100));
+  out->axis = &axis;
+  out->column = column;
+  out->value = v;
+  out->x = r.Width() > 0 ? m_xAxis.minimum + (m_xAxis.maximum - m_xAxis.minimum) * column / r.Width()
+                         : m_xAxis.minimum;
+  out->lineHeight = std::min(m_readoutFontHeight, (2 * bandH) / 5);
+  out->width = m_layout.client.Width();
+  out->bottom = m_layout.client.Height() - bandH / 6;
+  p.setFont(MakeFont("Times New Roman", out->lineHeight, 100));
   p.setPen(QColorFromColorRef(static_cast<COLORREF>(m_waveMng->GetTrackColor(name))));
-  const int32_t W = m_layout.client.Width(), B = m_layout.client.Height() - bandH / 6;
-  const AxisText xl = FormatReadout('X', xv, m_xAxis.ladderIndex, m_xAxis.labelFieldWidth, m_xAxis.labelPrecision);
-  const AxisText yl = FormatReadout('Y', v, axis.ladderIndex, axis.labelFieldWidth, axis.labelPrecision);
+  return true;
+}
+
+bool AdvPlot::DrawTrackReadout(QPainter& p) {
+  if (m_waveMng == nullptr) return true;
+  const std::string name = CurrentTrace();
+  if (name.empty() || !m_trackMode || (m_pointerX == -1 && m_pointerY == -1) ||
+      (m_pointerX == m_lastPointerX && m_pointerY == m_lastPointerY))
+    return true;
+  m_lastPointerX = m_pointerX, m_lastPointerY = m_pointerY;
+  ReadoutPoint rp;
+  if (!BeginTrackReadout(p, name, &rp)) return true;
+  const int32_t c = rp.lineHeight, W = rp.width, B = rp.bottom;
+  const AxisText xl = FormatReadout('X', rp.x, m_xAxis.ladderIndex, m_xAxis.labelFieldWidth, m_xAxis.labelPrecision);
+  const AxisText yl = FormatReadout('Y', rp.value, rp.axis->ladderIndex, rp.axis->labelFieldWidth,
+                                    rp.axis->labelPrecision);
   DrawExponentText(p, xl, W / 100, B - 2 * c, W, B - c);
   DrawExponentText(p, yl, W / 100, B - c, W, B);
   return true;

@@ -181,9 +181,36 @@ class AdvPlot : public QWidget {
   static int32_t DrawExponentText(QPainter& p, const AxisText& t, int32_t x, int32_t top, int32_t right,
                                   int32_t bottom);
   // Sets the label font and colour; plain labels recompute *precision from
-  // the step. Returns the text height.
+  // the step (unless precision is null). Returns the text height.
   static int32_t BeginLabels(QPainter& p, const std::string& face, int32_t height, COLORREF colour, double step,
                              int32_t* precision);
+  // What an axis's labels show: the label value at the axis's minimum and per
+  // division, and whether they are plain fixed-point numbers (one line each,
+  // centred on their row) instead of mantissa and raised exponent.
+  struct AxisLabelScale {
+    double offset = 0;
+    double step = 0;
+    bool plain = false;
+    bool xZeroLine = true;  // the X axis draws its zero line when it is switched on
+  };
+  // The label scale of an axis at this paint. Variants that label in their
+  // own units return theirs and may set the axis's caption and label
+  // precision here; the base labels the axis's own values.
+  virtual AxisLabelScale YLabelScale(YAxisInfo& axis);
+  virtual AxisLabelScale XLabelScale(XAxisInfo& axis);
+  // Where the read-out of a trace goes: its axis, the pointer's column in the
+  // plot snapped to the trace with the value there, the X value of that
+  // column, and the two text lines' height, width and bottom.
+  struct ReadoutPoint {
+    const YAxisInfo* axis = nullptr;
+    int32_t column = 0;
+    double value = 0;
+    double x = 0;
+    int32_t lineHeight = 0, width = 0, bottom = 0;
+  };
+  // Snaps the pointer to the trace `name`, draws the cross there and sets the
+  // read-out's font and the trace's colour. False when there is nothing to read.
+  bool BeginTrackReadout(QPainter& p, const std::string& name, ReadoutPoint* out);
   // One Y axis with ticks, labels, zero line and caption; leftSide mirrors.
   bool DrawOneYAxis(QPainter& p, YAxisInfo& axis, bool leftSide);
   // The arrows of a drag hint in a label rectangle.

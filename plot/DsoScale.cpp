@@ -14,6 +14,10 @@ std::string Caption(double value, int32_t decimals, const std::string& unit) {
   return FormatFixed(value, 0, decimals) + unit + "/格";
 }
 
+// A unit text, moved into place: assigning the literal itself makes GCC 12
+// at -O3 warn (-Wrestrict) about the string copy it inlines.
+std::string Unit(const char* text) { return std::string(text); }
+
 }  // namespace
 
 int32_t DecimalsForStep(double step, int32_t atLeast) {
@@ -30,11 +34,11 @@ DsoScale DsoYScale(int32_t index, bool units) {
   DsoScale s;
   if (units) {
     if (k >= kFirstVoltIndex) {
-      s.divisor = 1000, s.precision = 0, s.unit = "V";
+      s.divisor = 1000, s.precision = 0, s.unit = Unit("V");
       s.caption = Caption(step / 1000, 0, " V");
       return s;
     }
-    s.unit = "mV";
+    s.unit = Unit("mV");
     s.precision = k < kLadderUnitIndex ? DecimalsForStep(step, 2) : 0;
     s.caption = Caption(step, s.precision, " mV");
     return s;
@@ -49,13 +53,13 @@ DsoScale DsoXScale(int32_t index) {
   const double step = ScaleLadder[k];
   DsoScale s;
   if (k < kFirstVoltIndex)
-    s.divisor = 1, s.unit = "ns";
+    s.divisor = 1, s.unit = Unit("ns");
   else if (k < 48)
-    s.divisor = 1e3, s.unit = "us";
+    s.divisor = 1e3, s.unit = Unit("us");
   else if (k < 57)
-    s.divisor = 1e6, s.unit = "ms";
+    s.divisor = 1e6, s.unit = Unit("ms");
   else
-    s.divisor = 1e9, s.unit = "s";
+    s.divisor = 1e9, s.unit = Unit("s");
   // Below 1 ns per division (only a zoom can get there) the step needs decimals.
   s.precision = DecimalsForStep(step / s.divisor, 0);
   s.caption = Caption(step / s.divisor, s.precision, " " + s.unit);

@@ -45,6 +45,35 @@ TEST(FilterKernels, IirSectionsMatchScipy) {
   EXPECT_EQ(den[2], a[2]);
 }
 
+TEST(FilterKernels, IirWithTheCallersWorkArrayGivesTheSameBlock) {
+  ASSERT_FALSE(oracle::Dir().empty());
+  const std::vector<double> b = oracle::ReadF64("iir_b"), a = oracle::ReadF64("iir_a");
+  const std::vector<double> in = oracle::ReadF64("iir_in");
+  const int64_t n = static_cast<int64_t>(in.size());
+  // A work array left dirty by an earlier block must not leak into the next.
+  std::vector<double> work(static_cast<size_t>(kIirWorkPerSample * n), 1e9);
+  for (bool cascade : {true, false}) {
+    std::vector<double> own = in, reused = in;
+    const auto run = [&](std::vector<double>& x, double* w) {
+      return cascade ? (w ? IirFilterCascade(1.7, b.data(), a.data(), 2, 3, x.data(), n, w)
+                          : IirFilterCascade(1.7, b.data(), a.data(), 2, 3, x.data(), n))
+                     : (w ? IirFilterParallel(1.7, b.data(), a.data(), 2, 3, x.data(), n, w)
+                          : IirFilterParallel(1.7, b.data(), a.data(), 2, 3, x.data(), n));
+    };
+    ASSERT_TRUE(run(own, nullptr));
+    ASSERT_TRUE(run(reused, work.data()));
+    EXPECT_EQ(reused, own) << (cascade ? "cascade" : "parallel");
+    reused = in;
+    ASSERT_TRUE(run(reused, work.data()));
+    EXPECT_EQ(reused, own) << (cascade ? "cascade" : "parallel");
+  }
+  // No work array: refused, block unchanged.
+  std::vector<double> x = in;
+  EXPECT_FALSE(IirFilterCascade(1.7, b.data(), a.data(), 2, 3, x.data(), n, nullptr));
+  EXPECT_FALSE(IirFilterParallel(1.7, b.data(), a.data(), 2, 3, x.data(), n, nullptr));
+  EXPECT_EQ(x, in);
+}
+
 TEST(FilterKernels, PolyMultiplyAscendingPowers) {
   const double p[] = {1, 2}, q[] = {3, 0, 1};  // (1 + 2z)(3 + z^2)
   double out[4];
