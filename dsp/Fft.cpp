@@ -13,12 +13,12 @@
 // bit reversal. Every stage walks split arrays with unit stride, so the inner
 // loops vectorise. Twiddles are computed once per length in long double.
 
-// On x86-64 with GCC the hot loops are also built for AVX2 and chosen
-// at run time, so one portable binary uses the wider vectors where the CPU
-// has them.
+// On x86-64 with GCC the hot loops are also built for AVX2 and for AVX-512
+// (x86-64-v4) and chosen at run time, so one portable binary uses the wider
+// vectors where the CPU has them.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(__SANITIZE_THREAD__)
-#define QV_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#define QV_FFT_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define QV_FFT_CLONES
 #endif
