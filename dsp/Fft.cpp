@@ -466,43 +466,36 @@ void SplitEnds(double z0r, double z0i, double zhr, double zhi, int64_t m, double
   im[m] = 0.0;
 }
 
-// The split from Z itself.
+// The split from Z itself, or, with radix2Left (m >= 4), fused with the last
+// radix-2 stage of Z: x then holds the transform before that stage,
+// Z[k] = x[k] + x[k + m/2] and Z[k + m/2] = x[k] - x[k + m/2] for k < m/2.
 QV_FFT_CLONES
-void RealSplit(const double* __restrict zr, const double* __restrict zi, double* __restrict re,
-               double* __restrict im, int64_t m, const FftPlan& plan, double f) {
+void RealSplit(const double* __restrict xr, const double* __restrict xi, double* __restrict re,
+               double* __restrict im, int64_t m, const FftPlan& plan, double f, bool radix2Left) {
   const double* __restrict cs = plan.realCos.data();
   const double* __restrict sn = plan.realSin.data();
   const double h = 0.5 * f;
   const int64_t half = m / 2;
+  if (radix2Left) {
+    QV_NO_ALIAS
+    for (int64_t k = 1; k < half; ++k) {
+      // Z[m - k] = x[half - k] - x[m - k].
+      SplitPair(xr[k] + xr[k + half], xi[k] + xi[k + half], xr[half - k] - xr[m - k], xi[half - k] - xi[m - k],
+                cs[k], sn[k], h, k, m, re, im);
+    }
+    SplitEnds(xr[0] + xr[half], xi[0] + xi[half], xr[0] - xr[half], xi[0] - xi[half], m, f, re, im);
+    return;
+  }
   QV_NO_ALIAS
-  for (int64_t k = 1; k < half; ++k) SplitPair(zr[k], zi[k], zr[m - k], zi[m - k], cs[k], sn[k], h, k, m, re, im);
+  for (int64_t k = 1; k < half; ++k) SplitPair(xr[k], xi[k], xr[m - k], xi[m - k], cs[k], sn[k], h, k, m, re, im);
   if (m >= 2) {
-    SplitEnds(zr[0], zi[0], zr[half], zi[half], m, f, re, im);
+    SplitEnds(xr[0], xi[0], xr[half], xi[half], m, f, re, im);
   } else {
-    re[0] = f * (zr[0] + zi[0]);
+    re[0] = f * (xr[0] + xi[0]);
     im[0] = 0.0;
-    re[1] = f * (zr[0] - zi[0]);
+    re[1] = f * (xr[0] - xi[0]);
     im[1] = 0.0;
   }
-}
-
-// The split fused with the last radix-2 stage of Z (m >= 4): x holds the
-// transform before that stage, Z[k] = x[k] + x[k + m/2] and
-// Z[k + m/2] = x[k] - x[k + m/2] for k < m/2.
-QV_FFT_CLONES
-void RealSplitRadix2(const double* __restrict xr, const double* __restrict xi, double* __restrict re,
-                     double* __restrict im, int64_t m, const FftPlan& plan, double f) {
-  const double* __restrict cs = plan.realCos.data();
-  const double* __restrict sn = plan.realSin.data();
-  const double h = 0.5 * f;
-  const int64_t half = m / 2;
-  QV_NO_ALIAS
-  for (int64_t k = 1; k < half; ++k) {
-    // Z[m - k] = x[half - k] - x[m - k].
-    SplitPair(xr[k] + xr[k + half], xi[k] + xi[k + half], xr[half - k] - xr[m - k], xi[half - k] - xi[m - k],
-              cs[k], sn[k], h, k, m, re, im);
-  }
-  SplitEnds(xr[0] + xr[half], xi[0] + xi[half], xr[0] - xr[half], xi[0] - xi[half], m, f, re, im);
 }
 
 bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized) {
@@ -512,15 +505,14 @@ bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized
   const int64_t m = n / 2;
   const double f = normalized ? 1.0 / static_cast<double>(m) : 1.0;
   // Z = the m-point transform of z[k] = x[2k] + i x[2k+1].
-  double smallRe[2], smallIm[2];
-  const double* zr = smallRe;
-  const double* zi = smallIm;
   if (m <= 2) {
+    double zr[2], zi[2];
     for (int64_t k = 0; k < m; ++k) {
-      smallRe[k] = re[2 * k];
-      smallIm[k] = re[2 * k + 1];
+      zr[k] = re[2 * k];
+      zi[k] = re[2 * k + 1];
     }
-    if (!Forward(smallRe, smallIm, *plan)) return false;
+    if (!Forward(zr, zi, *plan)) return false;
+    RealSplit(zr, zi, re, im, m, *plan, f, false);
   } else {
     double* work = WorkFor(m);
     if (!work) return false;
@@ -535,14 +527,8 @@ bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized
     const int first = (passes - 1) % 2;
     Radix4FirstPassInterleaved(re, bufRe[first], bufIm[first], plan->stages[0]);
     LaterPasses(*plan, bufRe, bufIm, first, !fuse);
-    if (fuse) {
-      RealSplitRadix2(bufRe[0], bufIm[0], re, im, m, *plan, f);
-      return true;
-    }
-    zr = bufRe[0];
-    zi = bufIm[0];
+    RealSplit(bufRe[0], bufIm[0], re, im, m, *plan, f, fuse);
   }
-  RealSplit(zr, zi, re, im, m, *plan, f);
   return true;
 }
 
