@@ -4,9 +4,12 @@
 // largest bin.
 //
 // Our transforms work in place on split arrays, so each of our iterations
-// first copies the input into the work arrays; FFTW's complex plan is in place
-// too and copies the same way; FFTW's real plan and KissFFT read their input
-// unchanged and write elsewhere, so they copy nothing.
+// first copies the input into the work arrays. FFTW's complex plan is in place
+// too and copies the same way. FFTW's real plan reads its input unchanged, but
+// it is given the same copy of the samples into its input array each
+// iteration, so both real transforms are timed from "samples written to the
+// transform's input" to "spectrum out". KissFFT copies nothing (a handicap
+// for us, kept).
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -106,8 +109,8 @@ void FftwReal(benchmark::State& state) {
   double* in = fftw_alloc_real(n);
   fftw_complex* out = fftw_alloc_complex(n / 2 + 1);
   fftw_plan p = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_MEASURE);
-  std::copy(x.begin(), x.end(), in);
   for (auto _ : state) {
+    std::memcpy(in, x.data(), sizeof(double) * n);
     fftw_execute(p);
     benchmark::DoNotOptimize(out);
   }
@@ -175,17 +178,25 @@ double RealError(int L) {
   return err / peak;
 }
 
-// Collects the time per iteration of every run besides printing it.
+// Collects the time per iteration of every benchmark besides printing it:
+// the median when the runs are repeated (--benchmark_repetitions), else the
+// single run's time.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the run's time unit (ns)
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times[name] = r.GetAdjustedRealTime();  // in the run's time unit (ns)
+        haveMedian[name] = true;
+      } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !haveMedian[name]) {
+        times[name] = r.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::map<std::string, bool> haveMedian;
 };
 
 }  // namespace

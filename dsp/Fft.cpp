@@ -13,12 +13,12 @@
 // bit reversal. Every stage walks split arrays with unit stride, so the inner
 // loops vectorise. Twiddles are computed once per length in long double.
 
-// On x86-64 with GCC the hot loops are also built for AVX2 and chosen
-// at run time, so one portable binary uses the wider vectors where the CPU
-// has them.
+// On x86-64 with GCC the hot loops are also built for AVX2 and for AVX-512
+// (x86-64-v4) and chosen at run time, so one portable binary uses the wider
+// vectors where the CPU has them.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(__SANITIZE_THREAD__)
-#define QV_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#define QV_FFT_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define QV_FFT_CLONES
 #endif
@@ -277,10 +277,13 @@ void Radix4Pass(const double* __restrict xr, const double* __restrict xi, double
 }
 
 // One radix-8 Stockham stage from x to y (s >= 4): an 8-point DFT as two
-// 4-point DFTs of the even and odd inputs, then the twiddles.
-QV_FFT_CLONES
-void Radix8Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
-                double* __restrict yi, int64_t s, const Radix8Stage& st) {
+// 4-point DFTs of the even and odd inputs, then the twiddles. A fixed S > 0
+// lets the compiler drop the loop over the short rows of the first stage.
+template <int64_t S>
+[[gnu::always_inline]] inline void Radix8PassBody(const double* __restrict xr, const double* __restrict xi,
+                                                  double* __restrict yr, double* __restrict yi, int64_t sRun,
+                                                  const Radix8Stage& st) {
+  const int64_t s = S > 0 ? S : sRun;
   const int64_t m = st.eighth;
   const double r2 = 0.70710678118654752440;
   for (int64_t p = 0; p < m; ++p) {
@@ -328,9 +331,19 @@ void Radix8Pass(const double* __restrict xr, const double* __restrict xi, double
   }
 }
 
+QV_FFT_CLONES
+void Radix8Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                double* __restrict yi, int64_t s, const Radix8Stage& st) {
+  if (s == 4) {
+    Radix8PassBody<4>(xr, xi, yr, yi, 4, st);
+  } else {
+    Radix8PassBody<0>(xr, xi, yr, yi, s, st);
+  }
+}
+
 // The passes after the first, from buffer cur; returns the buffer that holds
-// the result.
-int LaterPasses(const FftPlan& plan, double* const bufRe[2], double* const bufIm[2], int cur);
+// the result. withRadix2 false leaves a last radix-2 stage to the caller.
+int LaterPasses(const FftPlan& plan, double* const bufRe[2], double* const bufIm[2], int cur, bool withRadix2 = true);
 
 // The last stage of an odd logarithm: s = n/2 radix-2 butterflies.
 QV_FFT_CLONES
@@ -384,7 +397,7 @@ bool Forward(double* re, double* im, const FftPlan& plan) {
   return true;
 }
 
-int LaterPasses(const FftPlan& plan, double* const bufRe[2], double* const bufIm[2], int cur) {
+int LaterPasses(const FftPlan& plan, double* const bufRe[2], double* const bufIm[2], int cur, bool withRadix2) {
   int64_t s = 4;
   for (const Radix8Stage& st : plan.eights) {
     Radix8Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s, st);
@@ -396,7 +409,7 @@ int LaterPasses(const FftPlan& plan, double* const bufRe[2], double* const bufIm
     cur = 1 - cur;
     s *= 4;
   }
-  if (plan.lastRadix2) {
+  if (plan.lastRadix2 && withRadix2) {
     Radix2Pass(bufRe[cur], bufIm[cur], bufRe[1 - cur], bufIm[1 - cur], s);
     cur = 1 - cur;
   }
@@ -415,53 +428,74 @@ bool ValidLength(int64_t n, int log2n, int minLog2) {
   return log2n >= minLog2 && log2n <= kFftMaxLog2 && n == (int64_t{1} << log2n);
 }
 
-// The real transform: n real samples in re -> full spectrum in re, im.
+// The split of a real transform of n = 2m points from Z (m points), scaled
+// by f: X[k] = E + W^k O, E = (Z[k] + conj Z[m-k])/2, O = (Z[k] - conj Z[m-k])/2i,
+// W = e^(-i2pi k/n), and X[n-k] = conj X[k]. Bins k and m - k are made
+// together: they read the same two points of Z, and cos(pi (m-k)/m) =
+// -cos(pi k/m), sin(pi (m-k)/m) = sin(pi k/m).
+[[gnu::always_inline]] inline void SplitPair(double ar, double ai, double br, double bi, double c, double sn,
+                                             double h, int64_t k, int64_t m, double* __restrict re,
+                                             double* __restrict im) {
+  const int64_t n = 2 * m, j = m - k;
+  const double er = h * (ar + br), ei = h * (ai - bi);
+  const double orr = h * (ai + bi), oi = -h * (ar - br);
+  const double co = c * orr, so = sn * oi, ci = c * oi, sr = sn * orr;
+  const double xkr = er + co + so, xki = ei + ci - sr;
+  const double xjr = er - co - so, xji = ci - sr - ei;
+  re[k] = xkr;
+  im[k] = xki;
+  re[n - k] = xkr;
+  im[n - k] = -xki;
+  re[j] = xjr;
+  im[j] = xji;
+  re[m + k] = xjr;
+  im[m + k] = -xji;
+}
+
+// Bins 0, m/2 and m from Z[0] and Z[m/2] (m >= 2).
+void SplitEnds(double z0r, double z0i, double zhr, double zhi, int64_t m, double f, double* re, double* im) {
+  const int64_t n = 2 * m, half = m / 2;
+  // The middle bin m/2 is its own partner (cos = 0, sin = 1).
+  re[half] = f * zhr;
+  im[half] = -f * zhi;
+  re[n - half] = f * zhr;
+  im[n - half] = f * zhi;
+  re[0] = f * (z0r + z0i);
+  im[0] = 0.0;
+  re[m] = f * (z0r - z0i);
+  im[m] = 0.0;
+}
+
+// The split from Z itself, or, with radix2Left (m >= 4), fused with the last
+// radix-2 stage of Z: x then holds the transform before that stage,
+// Z[k] = x[k] + x[k + m/2] and Z[k + m/2] = x[k] - x[k + m/2] for k < m/2.
 QV_FFT_CLONES
-// X[k] = E + W^k O from Z (m points) for k = 0..n-1, scaled by f:
-// E = (Z[k] + conj Z[m-k])/2, O = (Z[k] - conj Z[m-k])/2i, W = e^(-i2pi k/n),
-// and X[n-k] = conj X[k].
-QV_FFT_CLONES
-void RealSplit(const double* __restrict zr, const double* __restrict zi, double* __restrict re,
-               double* __restrict im, int64_t m, const FftPlan& plan, double f) {
+void RealSplit(const double* __restrict xr, const double* __restrict xi, double* __restrict re,
+               double* __restrict im, int64_t m, const FftPlan& plan, double f, bool radix2Left) {
   const double* __restrict cs = plan.realCos.data();
   const double* __restrict sn = plan.realSin.data();
-  const int64_t n = 2 * m;
   const double h = 0.5 * f;
-  // Bins k and m - k together: they read the same two points of Z, and
-  // cos(pi (m-k)/m) = -cos(pi k/m), sin(pi (m-k)/m) = sin(pi k/m).
   const int64_t half = m / 2;
+  if (radix2Left) {
+    QV_NO_ALIAS
+    for (int64_t k = 1; k < half; ++k) {
+      // Z[m - k] = x[half - k] - x[m - k].
+      SplitPair(xr[k] + xr[k + half], xi[k] + xi[k + half], xr[half - k] - xr[m - k], xi[half - k] - xi[m - k],
+                cs[k], sn[k], h, k, m, re, im);
+    }
+    SplitEnds(xr[0] + xr[half], xi[0] + xi[half], xr[0] - xr[half], xi[0] - xi[half], m, f, re, im);
+    return;
+  }
   QV_NO_ALIAS
-  for (int64_t k = 1; k < half; ++k) {
-    const int64_t j = m - k;
-    const double ar = zr[k], ai = zi[k];
-    const double br = zr[j], bi = zi[j];
-    const double er = h * (ar + br), ei = h * (ai - bi);
-    const double orr = h * (ai + bi), oi = -h * (ar - br);
-    const double co = cs[k] * orr, so = sn[k] * oi, ci = cs[k] * oi, sr = sn[k] * orr;
-    const double xkr = er + co + so, xki = ei + ci - sr;
-    const double xjr = er - co - so, xji = ci - sr - ei;
-    re[k] = xkr;
-    im[k] = xki;
-    re[n - k] = xkr;
-    im[n - k] = -xki;
-    re[j] = xjr;
-    im[j] = xji;
-    re[m + k] = xjr;
-    im[m + k] = -xji;
-  }
+  for (int64_t k = 1; k < half; ++k) SplitPair(xr[k], xi[k], xr[m - k], xi[m - k], cs[k], sn[k], h, k, m, re, im);
   if (m >= 2) {
-    // The middle bin m/2 is its own partner (cos = 0, sin = 1).
-    const double ar = zr[half], ai = zi[half];
-    const double xr = f * ar, xi = -f * ai;
-    re[half] = xr;
-    im[half] = xi;
-    re[n - half] = xr;
-    im[n - half] = -xi;
+    SplitEnds(xr[0], xi[0], xr[half], xi[half], m, f, re, im);
+  } else {
+    re[0] = f * (xr[0] + xi[0]);
+    im[0] = 0.0;
+    re[1] = f * (xr[0] - xi[0]);
+    im[1] = 0.0;
   }
-  re[0] = f * (zr[0] + zi[0]);
-  im[0] = 0.0;
-  re[m] = f * (zr[0] - zi[0]);
-  im[m] = 0.0;
 }
 
 bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized) {
@@ -469,16 +503,16 @@ bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized
   const FftPlan* plan = GetPlan(log2n - 1);
   if (!plan) return false;
   const int64_t m = n / 2;
+  const double f = normalized ? 1.0 / static_cast<double>(m) : 1.0;
   // Z = the m-point transform of z[k] = x[2k] + i x[2k+1].
-  double smallRe[2], smallIm[2];
-  const double* zr = smallRe;
-  const double* zi = smallIm;
   if (m <= 2) {
+    double zr[2], zi[2];
     for (int64_t k = 0; k < m; ++k) {
-      smallRe[k] = re[2 * k];
-      smallIm[k] = re[2 * k + 1];
+      zr[k] = re[2 * k];
+      zi[k] = re[2 * k + 1];
     }
-    if (!Forward(smallRe, smallIm, *plan)) return false;
+    if (!Forward(zr, zi, *plan)) return false;
+    RealSplit(zr, zi, re, im, m, *plan, f, false);
   } else {
     double* work = WorkFor(m);
     if (!work) return false;
@@ -487,14 +521,14 @@ bool RealTransform(double* re, double* im, int64_t n, int log2n, bool normalized
     // reads the samples in re.
     double* bufRe[2] = {work, im};
     double* bufIm[2] = {work + m + kWorkGap, im + m};
-    const int passes = static_cast<int>(plan->stages.size() + plan->eights.size()) + (plan->lastRadix2 ? 1 : 0);
+    // A last radix-2 stage is done inside the split.
+    const bool fuse = plan->lastRadix2;
+    const int passes = static_cast<int>(plan->stages.size() + plan->eights.size());
     const int first = (passes - 1) % 2;
     Radix4FirstPassInterleaved(re, bufRe[first], bufIm[first], plan->stages[0]);
-    LaterPasses(*plan, bufRe, bufIm, first);
-    zr = bufRe[0];
-    zi = bufIm[0];
+    LaterPasses(*plan, bufRe, bufIm, first, !fuse);
+    RealSplit(bufRe[0], bufIm[0], re, im, m, *plan, f, fuse);
   }
-  RealSplit(zr, zi, re, im, m, *plan, normalized ? 1.0 / static_cast<double>(m) : 1.0);
   return true;
 }
 
