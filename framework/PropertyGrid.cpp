@@ -91,11 +91,17 @@ bool PropertyGridProperty::AddSubItem(PropertyGridProperty* child) {
 }
 
 bool PropertyGridProperty::RemoveSubItem(PropertyGridProperty*& child, bool del) {
+  return DetachSubItem(child, del, true);
+}
+
+bool PropertyGridProperty::DetachSubItem(PropertyGridProperty*& child, bool del, bool adjustLayout) {
   for (auto it = m_children.begin(); it != m_children.end(); ++it) {
     if (it->get() != child) continue;
+    // The grid forgets the row (editor, selection, shown rows) while it is
+    // still in the tree, so nothing the grid keeps can point at it once freed.
+    if (m_grid) m_grid->ForgetRow(child);
     std::unique_ptr<PropertyGridProperty> owned = std::move(*it);
     m_children.erase(it);
-    if (m_grid) m_grid->ForgetRow(owned.get());
     owned->m_parent = nullptr;
     if (del) {
       if (m_grid)
@@ -105,7 +111,7 @@ bool PropertyGridProperty::RemoveSubItem(PropertyGridProperty*& child, bool del)
       owned->AttachGrid(nullptr);
       owned.release();
     }
-    if (m_grid) m_grid->AdjustLayout();
+    if (m_grid && adjustLayout) m_grid->AdjustLayout();
     return true;
   }
   return false;
@@ -496,6 +502,17 @@ void PropertyGridCtrl::ForgetRow(PropertyGridProperty* prop) {
   if (ContainsRowInSubtree(prop, m_editRow)) EndEditItem(false);
   if (ContainsRowInSubtree(prop, m_editRow)) CloseEditor();
   if (ContainsRowInSubtree(prop, m_sel)) m_sel = nullptr;
+  // Painting, hit tests and the keyboard walk the shown rows: the row and its
+  // sub-rows leave that list now, whether or not a layout follows.
+  const auto gone = std::remove_if(m_visibleRows.begin(), m_visibleRows.end(), [prop](PropertyGridProperty* p) {
+    if (!ContainsRowInSubtree(prop, p)) return false;
+    p->m_rect = QRect();
+    return true;
+  });
+  if (gone != m_visibleRows.end()) {
+    m_visibleRows.erase(gone, m_visibleRows.end());
+    viewport()->update();
+  }
 }
 
 void PropertyGridCtrl::Retire(std::unique_ptr<PropertyGridProperty> prop) {
@@ -514,7 +531,7 @@ void PropertyGridCtrl::FlushRetired() {
 bool PropertyGridCtrl::DeleteProperty(PropertyGridProperty*& prop, bool redraw, bool adjustLayout) {
   if (!prop) return false;
   if (prop->m_parent) {
-    if (!prop->m_parent->RemoveSubItem(prop, true)) return false;
+    if (!Contains(prop) || !prop->m_parent->DetachSubItem(prop, true, adjustLayout)) return false;
   } else {
     auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](auto& r) { return r.get() == prop; });
     if (it == m_rows.end()) return false;
@@ -532,6 +549,7 @@ bool PropertyGridCtrl::DeleteProperty(PropertyGridProperty*& prop, bool redraw, 
 void PropertyGridCtrl::RemoveAll() {
   if (m_editRow) CloseEditor();
   m_sel = nullptr;
+  m_visibleRows.clear();
   auto rows = std::move(m_rows);
   m_rows.clear();
   for (auto& r : rows) Retire(std::move(r));
@@ -557,11 +575,18 @@ PropertyGridProperty* PropertyGridCtrl::FindItemByData(uintptr_t data, bool sear
   return nullptr;
 }
 
+// Searches the tree for the pointer without reading through it, so that a
+// caller may ask about a row that may have been deleted meanwhile.
+static bool SubtreeHolds(const PropertyGridProperty* root, const PropertyGridProperty* prop) {
+  if (root == prop) return true;
+  for (int i = 0; i < root->GetSubItemsCount(); ++i)
+    if (SubtreeHolds(root->GetSubItem(i), prop)) return true;
+  return false;
+}
+
 bool PropertyGridCtrl::Contains(const PropertyGridProperty* prop) const {
   if (!prop) return false;
-  const PropertyGridProperty* top = prop;
-  while (top->GetParent()) top = top->GetParent();
-  return std::any_of(m_rows.begin(), m_rows.end(), [&](auto& r) { return r.get() == top; });
+  return std::any_of(m_rows.begin(), m_rows.end(), [&](auto& r) { return SubtreeHolds(r.get(), prop); });
 }
 
 PropertyGridProperty* PropertyGridCtrl::HitTest(const QPoint& pt, Area* area) const {

@@ -149,6 +149,7 @@ class PropertyGridProperty {
  private:
   friend class PropertyGridCtrl;
   void AttachGrid(PropertyGridCtrl* grid);
+  bool DetachSubItem(PropertyGridProperty*& child, bool del, bool adjustLayout);
 
   QString m_name;
   QString m_description;
@@ -218,7 +219,8 @@ class PropertyGridCtrl : public QAbstractScrollArea {
   int GetPropertyCount() const { return static_cast<int>(m_rows.size()); }
   PropertyGridProperty* GetProperty(int index) const;
   PropertyGridProperty* FindItemByData(uintptr_t data, bool searchSubItems = true) const;
-  // Whether the row (or a sub-row) belongs to this grid now.
+  // Whether the row (or a sub-row) belongs to this grid now; safe to ask
+  // about a pointer whose row may have been deleted.
   bool Contains(const PropertyGridProperty* prop) const;
   // Every row shown at present, top to bottom.
   std::vector<PropertyGridProperty*> VisibleRows() const { return m_visibleRows; }
