@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "framework/CommandIcons.h"
 #include "framework/Document.h"
 #include "framework/View.h"
 #include "framework/WinApp.h"
@@ -85,6 +86,7 @@ QToolBar* CFrameWnd::CreateToolBar(int id, const QString& title) {
   if (!def) return nullptr;
   auto* tb = new QToolBar(title, this);
   tb->setObjectName(QStringLiteral("toolbar%1").arg(id));
+  tb->setIconSize(kToolBarIconSize);
   for (int cmd : def->commands) {
     if (cmd == 0) {
       tb->addSeparator();
@@ -93,6 +95,7 @@ QToolBar* CFrameWnd::CreateToolBar(int id, const QString& title) {
     QString text = QString::fromStdString(CommandText(cmd));
     QAction* a = AddCommandAction(cmd, text.isEmpty() ? QString::number(cmd) : text);
     a->setParent(tb);
+    SetCommandImage(a, cmd);
     tb->addAction(a);
   }
   addToolBar(tb);
