@@ -149,6 +149,18 @@ CMDITabBar::CMDITabBar(CMDIFrameWnd* frame) : QTabBar(frame), m_frame(frame) {
   setTabsClosable(false);
   setFocusPolicy(Qt::NoFocus);
   setExpanding(false);
+  // The frame sets the current tab with this bar's signals blocked, so a
+  // change that arrives here came from outside (an accessibility tool
+  // pressing a tab): it goes through the veto like a click.
+  connect(this, &QTabBar::currentChanged, this, [this](int index) {
+    const int active = m_frame->TabIndexOf(m_frame->MDIGetActive());
+    if (index == active) return;
+    if (active >= 0) {
+      QSignalBlocker block(this);
+      setCurrentIndex(active);
+    }
+    if (index >= 0) m_frame->MDIActivateTab(index);
+  });
 }
 
 void CMDITabBar::mousePressEvent(QMouseEvent* e) {
@@ -245,7 +257,10 @@ void CMDIFrameWnd::MDIAddChild(CMDIChildWnd* child) {
   m_children.push_back(child);
   m_stack->addWidget(child);
   CDocument* doc = child->GetActiveDocument();
-  m_tabs->addTab(doc ? doc->GetTitle() : QString());
+  {
+    QSignalBlocker block(m_tabs);
+    m_tabs->addTab(doc ? doc->GetTitle() : QString());
+  }
   if (m_children.size() == 1) SetCurrent(0);
 }
 
@@ -254,7 +269,10 @@ void CMDIFrameWnd::RemoveChild(CMDIChildWnd* child) {
   if (i < 0) return;
   m_children.erase(m_children.begin() + i);
   m_stack->removeWidget(child);
-  m_tabs->removeTab(i);
+  {
+    QSignalBlocker block(m_tabs);
+    m_tabs->removeTab(i);
+  }
   child->m_pMDIFrame = nullptr;
   if (m_active == child) {
     m_active = nullptr;

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/PropertyGridAccessible.h"
+
 int PropertyChangedMessage() {
   static const int message = QEvent::registerEventType();
   return message;
@@ -465,6 +467,7 @@ class PropertyGridCtrl::Description : public QWidget {
 };
 
 PropertyGridCtrl::PropertyGridCtrl(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallPropertyGridAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(true);
@@ -478,6 +481,7 @@ PropertyGridCtrl::PropertyGridCtrl(QWidget* parent) : QAbstractScrollArea(parent
 }
 
 PropertyGridCtrl::~PropertyGridCtrl() {
+  DropAccessibleRows(nullptr);
   if (m_edit) m_edit->removeEventFilter(this);
   if (m_combo) m_combo->removeEventFilter(this);
   m_editRow = nullptr;
@@ -502,6 +506,7 @@ void PropertyGridCtrl::ForgetRow(PropertyGridProperty* prop) {
   if (ContainsRowInSubtree(prop, m_editRow)) EndEditItem(false);
   if (ContainsRowInSubtree(prop, m_editRow)) CloseEditor();
   if (ContainsRowInSubtree(prop, m_sel)) m_sel = nullptr;
+  DropAccessibleRows(prop);
   // Painting, hit tests and the keyboard walk the shown rows: the row and its
   // sub-rows leave that list now, whether or not a layout follows.
   const auto gone = std::remove_if(m_visibleRows.begin(), m_visibleRows.end(), [prop](PropertyGridProperty* p) {
@@ -550,6 +555,7 @@ void PropertyGridCtrl::RemoveAll() {
   if (m_editRow) CloseEditor();
   m_sel = nullptr;
   m_visibleRows.clear();
+  DropAccessibleRows(nullptr);
   auto rows = std::move(m_rows);
   m_rows.clear();
   for (auto& r : rows) Retire(std::move(r));
@@ -622,6 +628,79 @@ void PropertyGridCtrl::SetCurSel(PropertyGridProperty* prop) {
   }
   viewport()->update();
   m_descWidget->update();
+  if (prop && QAccessible::isActive()) {
+    if (QAccessibleInterface* row = AccessibleRow(prop)) {
+      QAccessibleEvent selected(row, QAccessible::Selection);
+      QAccessible::updateAccessibility(&selected);
+      if (hasFocus()) {
+        QAccessibleEvent focus(row, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+      }
+    }
+  }
+}
+
+bool PropertyGridCtrl::ActOnRow(PropertyGridProperty* prop, RowAction action) {
+  if (!prop || !Contains(prop) || prop->GetRect().isNull()) return false;
+  NoticeScope scope(this);
+  QPointer<PropertyGridCtrl> self(this);
+  SetCurSel(prop);
+  if (!self || m_sel != prop) return false;
+  switch (action) {
+    case RowAction::Select:
+      setFocus(Qt::OtherFocusReason);
+      return true;
+    case RowAction::Toggle:
+      return prop->HasCheckBox() && prop->ToggleCheck();
+    case RowAction::Edit:
+      if (prop->IsList()) return false;
+      return EditItem(prop);
+    case RowAction::OpenList:
+      if (!prop->IsList()) return false;
+      return EditItem(prop);
+    case RowAction::PressButton:
+      if (!prop->IsEnabled() || !prop->HasButton()) return false;
+      prop->OnClickButton(prop->GetButtonRect().center());
+      return true;
+    case RowAction::Fold:
+      if (prop->GetSubItemsCount() == 0) return false;
+      ToggleExpand(prop);
+      return true;
+  }
+  return false;
+}
+
+QAccessibleInterface* PropertyGridCtrl::AccessibleRow(PropertyGridProperty* prop) {
+  if (!prop || !Contains(prop)) return nullptr;
+  auto it = m_accessibleRows.find(prop);
+  if (it != m_accessibleRows.end())
+    if (QAccessibleInterface* known = QAccessible::accessibleInterface(it->second)) return known;
+  QAccessibleInterface* row = NewPropertyGridRowAccessible(this, prop);
+  m_accessibleRows[prop] = QAccessible::registerAccessibleInterface(row);
+  return row;
+}
+
+void PropertyGridCtrl::DropAccessibleRows(const PropertyGridProperty* subtree) {
+  for (auto it = m_accessibleRows.begin(); it != m_accessibleRows.end();) {
+    if (subtree && !ContainsRowInSubtree(subtree, it->first)) {
+      ++it;
+      continue;
+    }
+    QAccessible::deleteAccessibleInterface(it->second);
+    it = m_accessibleRows.erase(it);
+  }
+}
+
+void PropertyGridCtrl::NotifyAccessible(PropertyGridProperty* prop, bool stateChanged) {
+  if (!QAccessible::isActive() || !prop || !m_accessibleRows.count(prop)) return;
+  QAccessibleInterface* row = AccessibleRow(prop);
+  if (!row) return;
+  if (stateChanged) {
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(row, changed);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void PropertyGridCtrl::EnableHeaderCtrl(bool enable, const QString& left, const QString& right) {
@@ -740,6 +819,7 @@ void PropertyGridCtrl::InvalidateRow(PropertyGridProperty* prop) {
   else
     viewport()->update();
   if (prop == m_sel) m_descWidget->update();
+  if (prop) NotifyAccessible(prop, prop->HasCheckBox());
 }
 
 // ---- painting ----
