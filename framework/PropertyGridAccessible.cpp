@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "framework/AccessibleFactory.h"
 #include "framework/PropertyGrid.h"
 
 namespace {
@@ -172,21 +173,9 @@ class GridAccessible : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* Factory(const QString& className, QObject* object) {
-  if (className == QLatin1String("PropertyGridCtrl") && object && object->isWidgetType())
-    return new GridAccessible(static_cast<PropertyGridCtrl*>(object));
-  return nullptr;
-}
-
 }  // namespace
 
-void InstallPropertyGridAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&Factory);
-    return true;
-  }();
-  (void)installed;
-}
+void InstallPropertyGridAccessibility() { InstallAccessibleFactory<PropertyGridCtrl, GridAccessible>(); }
 
 QString PropertyGridEditAction() { return QStringLiteral("Edit"); }
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
+#include "framework/AccessibleFactory.h"
 #include "plot/AdvPlot.h"
 
 namespace {
@@ -28,18 +29,6 @@ class PlotAccessible : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* Factory(const QString& className, QObject* object) {
-  if (className == QLatin1String("AdvPlot") && object && object->isWidgetType())
-    return new PlotAccessible(static_cast<AdvPlot*>(object));
-  return nullptr;
-}
-
 }  // namespace
 
-void InstallAdvPlotAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&Factory);
-    return true;
-  }();
-  (void)installed;
-}
+void InstallAdvPlotAccessibility() { InstallAccessibleFactory<AdvPlot, PlotAccessible>(); }
