@@ -28,7 +28,11 @@ CHsfsqView::CHsfsqView(HsfMngCenter* center) : m_plot(new AdvDsoPlot(this)), m_c
   BindPlotCommands(this, this, m_plot);
 }
 
-CHsfsqView::~CHsfsqView() = default;
+CHsfsqView::~CHsfsqView() {
+  // Nothing may draw into a view that goes: the centre stops its output
+  // first (the shutdown step has normally done so already).
+  if (m_center != nullptr && m_center->GetView() == this) m_center->StopAll();
+}
 
 void CHsfsqView::OnInitialUpdate() {
   CView::OnInitialUpdate();
@@ -45,9 +49,9 @@ void CHsfsqView::OnInitialUpdate() {
   m_plot->SetTitle("函数发生器", true);
 }
 
-void CHsfsqView::ShowUnits(bool volts) {
-  m_plot->SetUnits(volts);
-  const double half = volts ? 5.0 : 5000.0;
+void CHsfsqView::ShowUnits(bool calibrated) {
+  m_plot->SetUnits(calibrated);
+  const double half = 5000.0;  // mV while calibrated: the screen labels -5..5 V
   {
     std::lock_guard<std::recursive_mutex> g(m_plot->Lock());
     for (YAxisInfo* axis : {&m_plot->LeftAxis(), &m_plot->RightAxis()}) {
@@ -70,7 +74,7 @@ void CHsfsqView::OnActivateView(bool activate, CView* activated, CView* deactiva
   if (frame != nullptr && frame->m_statusPane1 != nullptr) frame->m_statusPane1->setText(m_statusText);
 }
 
-void CHsfsqView::OnPlotRButton(int x, int y) { ShowPlotPopupMenu(kPopupMenuId, m_plot, x, y, this, this); }
+void CHsfsqView::OnPlotRButton(int x, int y) { QueuePlotPopupMenu(kPopupMenuId, m_plot, x, y, this, this); }
 
 bool CHsfsqView::event(QEvent* e) {
   if (WinMessage* m = AsWinMessage(e); m != nullptr && m->message() == WM_PLOT_RBUTTONDOWN) {

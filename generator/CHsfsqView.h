@@ -27,10 +27,11 @@ class CHsfsqView : public CView {
 
   AdvDsoPlot& Plot() { return *m_plot; }
   HsfMngCenter* Center() const { return m_center; }
-  // Units of the plot (volts while calibrated) with the start-up Y range of
-  // those units; repaints.
-  void ShowUnits(bool volts);
-  // The plot's right click at (x, y) of the plot: popup menu 346 there.
+  // The plot's units (mV and V while calibrated, none otherwise) and the
+  // start-up Y range: -5 V..5 V, or -5000..5000 counts; repaints.
+  void ShowUnits(bool calibrated);
+  // The plot's right click at (x, y) of the plot: popup menu 346 there
+  // (shown from the event loop).
   void OnPlotRButton(int x, int y);
 
  protected:

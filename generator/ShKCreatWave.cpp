@@ -206,10 +206,11 @@ void ShKCreatWave::FillBuffer(int16_t* pcm, int64_t frames) {
   }
   ++m_blocksFilled;
   if (!(changed1 || changed2) || !(play1 || play2)) return;
-  // The display shows what is played: volts while calibrated, else counts.
-  const bool volts = IsCalibrationOn();
-  const double num = volts ? m_calReal.load() : 1.0;
-  const double den = volts ? m_calSample.load() * 1000.0 : 1.0;
+  // The display shows what is played: millivolts while calibrated (the
+  // oscilloscope screen's unit), else counts.
+  const bool calibrated = IsCalibrationOn();
+  const double num = calibrated ? m_calReal.load() : 1.0;
+  const double den = calibrated ? m_calSample.load() : 1.0;
   WaveUpdateMsg msg;
   if (play1) {
     for (size_t i = 0; i < n; ++i) m_display1[i] = b1[i] * num / den;
@@ -255,7 +256,7 @@ int32_t ShKCreatWave::CountsToPeak(int32_t counts) const {
 
 double ShKCreatWave::DisplayValue(int32_t counts) const {
   if (!IsCalibrationOn()) return counts;
-  return static_cast<double>(counts) * m_calReal.load() / (m_calSample.load() * 1000.0);
+  return static_cast<double>(counts) * m_calReal.load() / m_calSample.load();
 }
 
 void ShKCreatWave::SetSampleRate(uint32_t rate) {

@@ -5,7 +5,8 @@
 // generated, mixed, saturated to 16 bits and queued by the stream's worker
 // (the refill thread), so every consumed block costs exactly one generate.
 // After a change of a channel's waveform, mix mode or calibration, the next
-// block of each playing channel also goes to the display sink.
+// block of each playing channel also goes to the display sink, as played:
+// in millivolts while calibrated, else in sample counts.
 //
 // Threads: the owner (the UI thread) starts, stops and edits; the refill
 // thread generates under the output's lock, which it also holds while it
@@ -98,7 +99,8 @@ class ShKCreatWave {
   // round to nearest, so a value survives any number of round trips.
   int32_t PeakToCounts(int32_t peak) const;
   int32_t CountsToPeak(int32_t counts) const;
-  // What the display shows for a sample count: volts while calibrated.
+  // What the display shows for a sample count: millivolts while calibrated
+  // (the screen labels them in V or mV), else the count.
   double DisplayValue(int32_t counts) const;
 
   // The rate of the output and of both synthesisers; used at the next open.

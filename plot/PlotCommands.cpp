@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 
 #include "framework/CmdTarget.h"
 #include "framework/WinApp.h"
@@ -79,8 +80,12 @@ void BindPlotCommands(QWidget* view, CCmdTarget* target, AdvPlot* plot) {
   QObject::connect(save, &QShortcut::activated, view, [guard] { RunPlotCommand(guard.data(), ID_PLOT_SAVE); });
 }
 
-int ShowPlotPopupMenu(int menuId, AdvPlot* plot, int32_t x, int32_t y, QWidget* view, CCmdTarget* target) {
-  CWinApp* app = AfxGetApp();
-  if (plot == nullptr || app == nullptr || app->GetContextMenuManager() == nullptr) return 0;
-  return app->GetContextMenuManager()->ShowPopupMenu(menuId, plot->mapToGlobal(QPoint(x, y)), view, target);
+void QueuePlotPopupMenu(int menuId, AdvPlot* plot, int32_t x, int32_t y, QWidget* view, CCmdTarget* target) {
+  if (plot == nullptr || view == nullptr) return;
+  QPointer<AdvPlot> guard(plot);
+  QTimer::singleShot(0, view, [menuId, guard, x, y, view, target] {
+    CWinApp* app = AfxGetApp();
+    if (guard.isNull() || app == nullptr || app->GetContextMenuManager() == nullptr) return;
+    app->GetContextMenuManager()->ShowPopupMenu(menuId, guard->mapToGlobal(QPoint(x, y)), view, target);
+  });
 }

@@ -46,6 +46,7 @@ void BindPlotCommands(QWidget* view, CCmdTarget* target, AdvPlot* plot);
 
 // The view's answer to the plot's right click (x, y in the plot's client
 // coordinates): popup menu menuId of the application's context-menu manager
-// at that point, the view's target first on the route. The chosen command id
-// (already run), or 0.
-int ShowPlotPopupMenu(int menuId, AdvPlot* plot, int32_t x, int32_t y, QWidget* view, CCmdTarget* target);
+// at that point, the view's target first on the route. The menu is shown from
+// the event loop once the plot's mouse handling has returned, so that a view
+// closed while its menu runs takes nothing down with it.
+void QueuePlotPopupMenu(int menuId, AdvPlot* plot, int32_t x, int32_t y, QWidget* view, CCmdTarget* target);

@@ -20,19 +20,20 @@ TEST(CHsfsqView, StartUpRangesFollowTheCalibrationFlag) {
     ASSERT_NE(rig.view, nullptr);
     EXPECT_EQ(rig.view->GetDocument()->GetTitle(), QStringLiteral("函数发生器"));
     EXPECT_EQ(rig.Plot().GetUnits(), calibration);
-    const double half = calibration ? 5.0 : 5000.0;
+    // Calibrated: -5 V..5 V (the screen's values are millivolts); else counts.
     for (YAxisInfo* a : {&rig.Plot().LeftAxis(), &rig.Plot().RightAxis()}) {
-      EXPECT_DOUBLE_EQ(a->minimum, -half);
-      EXPECT_DOUBLE_EQ(a->maximum, half);
+      EXPECT_DOUBLE_EQ(a->minimum, -5000.0);
+      EXPECT_DOUBLE_EQ(a->maximum, 5000.0);
     }
+    rig.Render();
+    EXPECT_EQ(rig.Plot().LeftAxis().caption, calibration ? "1 V/格" : "1000/格");
     double x0 = 0, x1 = 0;
     rig.Plot().GetXRange(&x0, &x1);
     EXPECT_DOUBLE_EQ(x0, 0.0);
     EXPECT_DOUBLE_EQ(x1, 1e7);
-    // Switching the calibration later gives the axes of the new units.
+    // Switching the calibration later switches the units.
     rig.centre.EnableCalibration(!calibration);
     EXPECT_EQ(rig.Plot().GetUnits(), !calibration);
-    EXPECT_DOUBLE_EQ(rig.Plot().LeftAxis().maximum, calibration ? 5000.0 : 5.0);
     // The plot covers the whole view.
     EXPECT_EQ(rig.Plot().geometry(), rig.view->rect());
   }
@@ -65,8 +66,8 @@ TEST(CHsfsqView, CommandsRouteToItsPlotWithTheirCheckMarks) {
   rig.Plot().GetXRange(&x0, &x1);
   EXPECT_LT(x1 - x0, 1e7);
   ExecuteCommand(rig.view, ID_PLOT_MOVE_UP);
-  EXPECT_NE(rig.Plot().LeftAxis().minimum, -5.0);
-  EXPECT_DOUBLE_EQ(rig.Plot().RightAxis().minimum, -5.0);  // without Shift only the left axis
+  EXPECT_NE(rig.Plot().LeftAxis().minimum, -5000.0);
+  EXPECT_DOUBLE_EQ(rig.Plot().RightAxis().minimum, -5000.0);  // without Shift only the left axis
 }
 
 TEST(CHsfsqView, RightClickOpensItsMenuAtThePointerAndTheItemActsOnThisPlot) {
@@ -77,7 +78,7 @@ TEST(CHsfsqView, RightClickOpensItsMenuAtThePointerAndTheItemActsOnThisPlot) {
   const QPoint click(300, 200);
   QPoint shownAt;
   QStringList texts;
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(100, [&] {
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (popup == nullptr) return;
     shownAt = popup->pos();
@@ -88,9 +89,34 @@ TEST(CHsfsqView, RightClickOpensItsMenuAtThePointerAndTheItemActsOnThisPlot) {
     QTest::keyClick(popup, Qt::Key_Return);
   });
   QTest::mouseClick(&rig.Plot(), Qt::RightButton, Qt::NoModifier, click);
+  QTRY_VERIFY_WITH_TIMEOUT(rig.Plot().GetTrackMode(), 5000);
   EXPECT_EQ(shownAt, rig.Plot().mapToGlobal(click));
   EXPECT_TRUE(texts.contains(QStringLiteral("保存(&S)\tCtrl+S")));
-  EXPECT_TRUE(rig.Plot().GetTrackMode());
+}
+
+TEST(CHsfsqView, ClosingTheTabWhileItsMenuOrSaveDialogRunsIsClean) {
+  // The program can be closed from inside a menu's or a dialog's own loop
+  // (a termination signal); the view goes with what it owns.
+  CWinApp app;
+  app.InitContextMenuManager();
+  ASSERT_TRUE(app.GetContextMenuManager()->AddMenu(QStringLiteral("函数发生器弹出菜单"), CHsfsqView::kPopupMenuId));
+  for (bool menu : {true, false}) {
+    SCOPED_TRACE(menu);
+    GeneratorViewRig rig;
+    bool closed = false;
+    QTimer::singleShot(100, [&] {
+      closed = (menu ? QApplication::activePopupWidget() : QApplication::activeModalWidget()) != nullptr;
+      rig.tmpl->CloseAllDocuments();
+    });
+    if (menu) {
+      QTest::mouseClick(&rig.Plot(), Qt::RightButton, Qt::NoModifier, QPoint(300, 200));
+      QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+    } else {
+      ExecuteCommand(rig.view, ID_PLOT_SAVE);  // the file dialog
+      EXPECT_TRUE(closed);
+    }
+    EXPECT_TRUE(rig.tmpl->GetDocuments().empty());
+  }
 }
 
 TEST(CHsfsqView, SaveWritesTheBitmapUnderExactlyTheChosenNameFromMenuAndCtrlS) {

@@ -11,7 +11,7 @@ TEST(CHsfsqViewPlaying, DrawsTheCh1SineInCyanAndFollowsAFrequencyChange) {
   GeneratorViewRig rig;
   const QRgb cyan = qRgb(0, 255, 255), red = qRgb(255, 0, 0);
   EXPECT_EQ(rig.Crossings(rig.Render(), cyan), 0);
-  rig.centre.AddWave(1, wavekind::Sine, 2000, 1000, 0, 0, 0.5);  // 2 V, 1 kHz
+  rig.centre.AddWave(1, wavekind::Sine, 800, 1000, 0, 0, 0.5);  // 0.8 V, 1 kHz
   ASSERT_TRUE(rig.centre.StartCH1());
   // 10 ms across the screen: ten periods, twenty crossings; nothing in red.
   QImage img = rig.Render();
@@ -19,7 +19,7 @@ TEST(CHsfsqViewPlaying, DrawsTheCh1SineInCyanAndFollowsAFrequencyChange) {
   EXPECT_EQ(rig.Crossings(img, red), 0);
   // The change reaches the track on the refill thread; the repaint is queued
   // to this thread.
-  rig.centre.ModifyWave(1, 0, wavekind::Sine, 2000, 2000, 0, 0.5);
+  rig.centre.ModifyWave(1, 0, wavekind::Sine, 800, 2000, 0, 0.5);
   auto dev = rig.fake.LastDevice();
   dev->Allow(2 * 24000);
   ASSERT_TRUE(dev->WaitWritten(2 * 24000 * 4, 5000));

@@ -48,7 +48,7 @@ TEST(HsfMngCenterCalibration, RepeatedLoadAndApplyKeepsThePeakAndZeroIsRefused) 
     EXPECT_EQ(centre.CountsToPeak(counts), mv);
     EXPECT_EQ(counts, mv == 9 ? 295 : 16384);  // x 32767 / 1000, rounded
   }
-  EXPECT_DOUBLE_EQ(centre.Output().DisplayValue(32767), 1.0);  // volts
+  EXPECT_DOUBLE_EQ(centre.Output().DisplayValue(32767), 1000.0);  // mV
   EXPECT_FALSE(centre.SetCalibration(0, 1000));
   EXPECT_FALSE(centre.SetCalibration(32767, 0));
   EXPECT_FALSE(centre.SetCalibration(-5, 1000));
