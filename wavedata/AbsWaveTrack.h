@@ -29,6 +29,10 @@ class AbsWaveTrack {
   virtual bool SetPoints(const double* pairs, int64_t start, int64_t count) { return false; }
   virtual bool WriteSamples(const void* samples, int64_t position, int64_t count) { return false; }
   virtual bool AppendSamples(const void* samples, int64_t count) { return false; }
+  // File-backed tracks: the blocks made from now on keep their samples in
+  // wavPath (summaries named under key), from its first frame on. False when
+  // the track's data does not end on a block boundary.
+  virtual bool ContinueInFile(const std::string& key, const std::string& wavPath) { return false; }
   virtual bool SnapTo2DPoint(double* x, double* y) const { return false; }
   virtual bool SnapToPlotPoint(int32_t* column, double* y) const { return false; }
   virtual bool GetPlot2DPoints(plot2dpoints* points, lineattribute* attrOut) { return false; }

@@ -124,6 +124,12 @@ bool WaveMng::AppendTrackSamples(const std::string& name, const void* samples, i
   return t != nullptr && t->AppendSamples(samples, count);
 }
 
+bool WaveMng::ContinueTrackInFile(const std::string& name, const std::string& key, const std::string& wavPath) {
+  Hold hold(*this, false);
+  AbsWaveTrack* t = Find(name);
+  return t != nullptr && t->ContinueInFile(key, wavPath);
+}
+
 bool WaveMng::SetLissajousPoints(const double* pairs, int64_t count) {
   Hold hold(*this, false);
   AbsWaveTrack* t = Find(Wave2DTrack::kName);

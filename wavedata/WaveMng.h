@@ -38,6 +38,9 @@ class WaveMng {
   // False when no track has the name.
   bool WriteTrackSamples(const std::string& name, const void* samples, int64_t count);
   bool AppendTrackSamples(const std::string& name, const void* samples, int64_t count);
+  // A file-backed track goes on in another WAV file (see
+  // AbsWaveTrack::ContinueInFile); false when no track has the name.
+  bool ContinueTrackInFile(const std::string& name, const std::string& key, const std::string& wavPath);
   bool SetLissajousPoints(const double* pairs, int64_t count);
 
   // Attribute answers for a missing track: label empty, colour 122, pen

@@ -84,6 +84,7 @@ void WaveTrack::Clear() {
   m_blocks.clear();
   m_blockCount = 0;
   m_total = 0;
+  m_fileFirstBlock = 0;
   m_small.Resize(0);
   m_large.Resize(0);
   m_record.MarkAll();
@@ -97,6 +98,14 @@ bool WaveTrack::AppendSamples(const void* samples, int64_t count) {
   return ok;
 }
 
+bool WaveTrack::ContinueInFile(const std::string& key, const std::string& wavPath) {
+  if (storagekind::IsMemory(m_info.kind) || m_maxBlocks != -1 || m_total % m_blockLen != 0) return false;
+  m_info.key = key;
+  m_info.wavPath = wavPath;
+  m_fileFirstBlock = m_total / m_blockLen;
+  return true;
+}
+
 BlockFileInfo WaveTrack::FreshInfo(int64_t blockIndex) {
   BlockFileInfo bi;
   bi.kind = m_info.kind;
@@ -105,7 +114,7 @@ BlockFileInfo WaveTrack::FreshInfo(int64_t blockIndex) {
   bi.sampleType = m_info.sampleType;
   bi.channelCode = m_info.channelCode;
   if (!storagekind::IsMemory(m_info.kind)) bi.summaryPath = NextSummaryPath(m_tempFiles, m_info.key);
-  bi.wavOffset = blockIndex * m_blockLen;
+  bi.wavOffset = (blockIndex - m_fileFirstBlock) * m_blockLen;
   bi.blockLen = m_blockLen;
   bi.fill = -1;
   return bi;

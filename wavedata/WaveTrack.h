@@ -61,6 +61,7 @@ class WaveTrack : public AbsWaveTrack {
   void Clear() override;
   bool WriteSamples(const void* samples, int64_t position, int64_t count) override;
   bool AppendSamples(const void* samples, int64_t count) override;
+  bool ContinueInFile(const std::string& key, const std::string& wavPath) override;
   bool SnapToPlotPoint(int32_t* column, double* y) const override;
   bool GetPlotPoints(plotpoints* points, lineattribute* attrOut) override;
 
@@ -90,6 +91,7 @@ class WaveTrack : public AbsWaveTrack {
   std::vector<std::unique_ptr<BlockFile>> m_blocks;  // oldest first
   PlotRecord m_record;
   int64_t m_total = 0;
+  int64_t m_fileFirstBlock = 0;  // track block held by frame 0 of the current WAV file
   double m_x0;
   double m_span;
   MinMaxTree m_small;  // 256-sample records of every block, end to end
