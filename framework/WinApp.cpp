@@ -128,6 +128,7 @@ int CWinApp::Run() {
 }
 
 void CWinApp::DestroyMainWindow() {
+  StopInstruments();
   CloseAllDocuments();
   delete m_pMainWnd;  // the frame's destructor clears m_pMainWnd
   m_pMainWnd = nullptr;
