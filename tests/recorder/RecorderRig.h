@@ -69,10 +69,11 @@ struct RecorderRig {
   }
   // Feeds frames [first, first + count) of the test signal to the fake card
   // and waits until the capture worker has taken them.
-  bool Feed(int64_t first, int64_t count) {
+  bool Feed(int64_t first, int64_t count) { return FeedWith(first, count, rectest::Left, rectest::Right); }
+  bool FeedWith(int64_t first, int64_t count, int16_t (*left)(int64_t), int16_t (*right)(int64_t)) {
     std::vector<uint8_t> b(static_cast<size_t>(count) * 4);
     for (int64_t i = 0; i < count; ++i) {
-      const int16_t l = rectest::Left(first + i), r = rectest::Right(first + i);
+      const int16_t l = left(first + i), r = right(first + i);
       std::memcpy(&b[static_cast<size_t>(4 * i)], &l, 2);
       std::memcpy(&b[static_cast<size_t>(4 * i + 2)], &r, 2);
     }
