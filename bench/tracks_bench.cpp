@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "wavedata/AdvWaveFile.h"
 #include "wavedata/PhysicsBlockFile.h"
 #include "wavedata/WaveMng.h"
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   // The targets.
-  bool ok = true;
+  BenchTargets targets("tracks");
   std::printf("\nnaive per-column scan of the full view: %.2f ms\n", g->naiveNs / 1e6);
   for (const char* t : tracks) {
     const std::string tr = t;
@@ -223,22 +224,19 @@ int main(int argc, char** argv) {
     for (Case k : {Case::FullView, Case::Repaint, Case::PanOneColumn, Case::PanTenPercent})
       zoomedOutOpens += get(k).opensPerQuery;
     const double panWorst = std::max(get(Case::PanOneColumn).ns, get(Case::PanTenPercent).ns);
-    const bool pass = full.ns > 0 && g->naiveNs / full.ns >= 1000 && panWorst <= full.ns && lockCpu <= 1e6 &&
-                      zoomedOutOpens == 0;
-    ok = ok && pass;
     std::printf("%-12s full view %8.1f us (%7.0fx naive), repaint %.1fx, 1-column pan %.1fx, 10%% pan %.1fx, "
-                "raw zoom %.1fx naive; lock held at most %.3f ms (%.3f ms of processor time); WAV opens zoomed out %.0f, raw zoom %.2f/query: %s\n",
+                "raw zoom %.1fx naive; lock held at most %.3f ms (%.3f ms of processor time); WAV opens zoomed out %.0f, raw zoom %.2f/query\n",
                 t, full.ns / 1e3, g->naiveNs / full.ns, g->naiveNs / get(Case::Repaint).ns,
                 g->naiveNs / get(Case::PanOneColumn).ns, g->naiveNs / get(Case::PanTenPercent).ns,
-                g->naiveNs / get(Case::ZoomRaw).ns, lock / 1e6, lockCpu / 1e6, zoomedOutOpens, get(Case::ZoomRaw).opensPerQuery,
-                pass ? "targets met" : "TARGET MISSED");
+                g->naiveNs / get(Case::ZoomRaw).ns, lock / 1e6, lockCpu / 1e6, zoomedOutOpens, get(Case::ZoomRaw).opensPerQuery);
+    targets.AtLeast(tr + " full view, x naive scan", full.ns > 0 ? g->naiveNs / full.ns : NAN, 1000);
+    targets.AtMost(tr + " slowest pan, x full view", full.ns > 0 ? panWorst / full.ns : NAN, 1);
+    targets.AtMost(tr + " registry lock, processor ms", lockCpu / 1e6, 1.0);
+    targets.AtMost(tr + " WAV opens zoomed out", zoomedOutOpens, 0);
   }
   g->mng.reset();
   g->temp.reset();
   std::error_code ec;
   std::filesystem::remove_all(g->dir, ec);
-  // The verdict is printed; a missed target does not stop the other
-  // benchmarks of `make bench`.
-  std::printf("tracks_bench: %s\n", ok ? "all targets met" : "a target was missed (see above)");
-  return 0;
+  return targets.Finish();
 }
