@@ -98,5 +98,13 @@ class WaveTrack : public AbsWaveTrack {
   MinMaxTree m_large;  // 65536-sample records
   int64_t m_perBlockSmall;
   int64_t m_perBlockLarge;
+  // Samples of one raw read (a raw window 2048 columns wide holds fewer);
+  // made with the track.
+  static constexpr int64_t kRawChunk = int64_t{1} << 19;
   std::vector<double> m_scratch;
+  // The column buffers of the next answer.
+  struct Columns {
+    std::vector<uint8_t> has;
+    std::vector<double> mn, mx;
+  } m_spare;
 };
