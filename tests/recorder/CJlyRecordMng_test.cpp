@@ -131,34 +131,33 @@ TEST(CJlyRecordMng, AWriteThatFailsClosesTheFileWithEverythingThatReachedIt) {
   ExpectSignal(rectest::ReadWithSox(r.mng.GetPath()), 0, 3000);
 }
 
-// The child of the next test: records blocks for ever, telling the parent
-// (through a file) how many frames each finished write holds.
-TEST(CJlyRecordMng, KilledChild) {
-  const char* dir = std::getenv("QV_RECORD_KILL_DIR");
-  if (!dir) GTEST_SKIP() << "run by KilledRecordingLeavesEveryBlockUpToTheLast";
+namespace {
+
+// The recording the next test kills: records blocks until it is killed,
+// telling the parent (through a file) how many frames each finished write
+// holds. Bounded, so that it cannot fill the disk when nobody kills it.
+[[noreturn]] void RecordUntilKilled(const std::string& dir) {
   Recorder r(2, 4800);
   r.folder = dir;
-  ASSERT_TRUE(r.mng.StartFile(recordflags::WriteFile));
-  { std::ofstream(std::string(dir) + "/path") << r.mng.GetPath(); }
-  // Bounded, so that a child whose parent is gone does not fill the disk.
+  if (!r.mng.StartFile(recordflags::WriteFile)) _exit(2);
+  { std::ofstream(dir + "/path") << r.mng.GetPath(); }
   for (int64_t written = 0, block = 0; block < 1000; ++block) {
     written += r.Write(written, 4800);
-    std::ofstream(std::string(dir) + "/progress.tmp") << written;
-    std::rename((std::string(dir) + "/progress.tmp").c_str(), (std::string(dir) + "/progress").c_str());
+    { std::ofstream(dir + "/progress.tmp") << written; }
+    std::rename((dir + "/progress.tmp").c_str(), (dir + "/progress").c_str());
   }
+  _exit(0);
 }
+
+}  // namespace
 
 TEST(CJlyRecordMng, KilledRecordingLeavesEveryBlockUpToTheLast) {
   const std::string dir = testenv::makeTempDir("kill");
-  char exe[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    setenv("QV_RECORD_KILL_DIR", dir.c_str(), 1);
-    execl(exe, exe, "--gtest_filter=CJlyRecordMng.KilledChild", static_cast<char*>(nullptr));
-    _exit(127);
+    RecordUntilKilled(dir);
   }
   int64_t seen = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
