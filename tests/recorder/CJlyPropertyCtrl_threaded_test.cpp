@@ -11,7 +11,7 @@
 #include <QToolBar>
 
 #include "../acquisition/FakeUsbDevDetect.h"
-#include "../acquisition/UsbSourceRig.h"
+#include "RecorderUsbRig.h"
 #include "RecorderRig.h"
 #include "acquisition/UsbDevMng.h"
 #include "app/CCheckBoxProp.h"
@@ -150,16 +150,7 @@ TEST(CJlyPropertyCtrl, NoUsbDeviceShowsTheAlertAndKeepsTheSoundCard) {
 }
 
 TEST(CJlyPropertyCtrl, PullingTheUsbDeviceDuringARecordingCompletesTheFileAndFallsBackToTheSoundCard) {
-  SourceRig s(
-      [] {
-        devsim::Config c;
-        c.scope.rates = {1000, 10000};
-        c.scope.depth = 1;
-        c.recorder.rates = {1000, 20000};
-        c.recorder.maxFrameBytes = 40000;
-        return c;
-      }(),
-      devsim::DataConfig());
+  SourceRig s(RecorderDevice(), devsim::DataConfig());
   ASSERT_TRUE(s.Ready());
   PaneRig r;
   // What choosing the device in the list does.

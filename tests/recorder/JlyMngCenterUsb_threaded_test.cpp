@@ -4,19 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../acquisition/UsbSourceRig.h"
+#include "RecorderUsbRig.h"
 #include "RecorderRig.h"
 
 namespace {
-
-devsim::Config RecorderDevice() {
-  devsim::Config c;
-  c.scope.rates = {1000, 10000};
-  c.scope.depth = 1;
-  c.recorder.rates = {1000, 20000};
-  c.recorder.maxFrameBytes = 40000;
-  return c;
-}
 
 void ExpectDeviceSamples(const SourceRig& s, const rectest::SoxFile& f) {
   ASSERT_TRUE(f.ok);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "RecorderRig.h"
 
 TEST(JlyMngCenter, StopHandsOnThePartFilledBlockOnceAndTheTracksHoldTheFile) {
@@ -140,4 +142,25 @@ TEST(JlyMngCenter, TheWindowFollowsTheNewestDataUntilTheUserLooksAtOlderData) {
   EXPECT_EQ(lo, 0);
   EXPECT_NEAR(hi, width, 1);
   r.centre.StopRecord();
+}
+
+TEST(JlyMngCenter, AnOverrunIsShownAndItsShortBlockKeepsFilesAndTracksInStep) {
+  RecorderRig r(1000);
+  r.centre.m_recordMng.SetFileLimit(3000 * 4);
+  ASSERT_TRUE(r.Start(true, true));
+  ASSERT_TRUE(r.Feed(0, 1600));
+  r.fake.LastDevice()->FeedError(-EPIPE);  // hands on the 600 frames in hand
+  for (int b = 0; b < 3; ++b) ASSERT_TRUE(r.Feed(1600 + b * 1000, 1000));
+  ASSERT_TRUE(RecorderRig::WaitFor([&] { return r.TrackFrames("CH1") == 4600; }));
+  ASSERT_TRUE(RecorderRig::WaitFor([&] { return r.view.GetViewText().find("溢出 1 次") != std::string::npos; }))
+      << r.view.GetViewText();
+  r.centre.StopRecord();
+  EXPECT_EQ(r.view.GetViewText(), r.centre.m_recordMng.GetPath() + "  (溢出 1 次)");
+  const std::vector<std::string> files = r.centre.m_recordMng.GetFiles();
+  ASSERT_EQ(files.size(), 2u);
+  ExpectSignalFile(rectest::ReadWithSox(files[0]), 2, 0, 3000);
+  ExpectSignalFile(rectest::ReadWithSox(files[1]), 2, 3000, 1600);
+  EXPECT_TRUE(r.TrackHolds("CH1", 1500, 198, rectest::Left));
+  EXPECT_TRUE(r.TrackHolds("CH2", 2900, 198, rectest::Right));
+  EXPECT_TRUE(r.TrackHolds("CH1", 4300, 198, rectest::Left));
 }
