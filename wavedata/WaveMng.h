@@ -5,7 +5,7 @@
 // for each of its pieces) and hands out copies. Names are unique: adding a
 // name that exists replaces that track.
 // Lock order: a plot's or a view's lock, then this one, then the temporary
-// folder manager's. The lock is never taken twice by one call.
+// folder manager's. No call takes the lock while it holds it.
 
 #include <atomic>
 #include <cstdint>
