@@ -229,7 +229,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tracks_bench: could not build the tracks\n");
     return 1;
   }
-  std::printf("append: longest registry lock held by a write %.3f ms\n", static_cast<double>(g->mng->MaxWriteHoldNs()) / 1e6);
+  std::printf("append: longest registry lock held by a write %.3f ms (%.3f ms of processor time)\n",
+              static_cast<double>(g->mng->MaxWriteHoldNs()) / 1e6, static_cast<double>(g->mng->MaxWriteHoldCpuNs()) / 1e6);
   // The peer, measured first so every case can print its ratio.
   {
     std::vector<double> mins(kWidth), maxs(kWidth);
