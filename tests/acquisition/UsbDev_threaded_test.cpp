@@ -293,7 +293,7 @@ TEST(UsbDev, DispatchCallsEverySetEntryInOrderAndToleratesChangesDuringTheWalk) 
 
 TEST(UsbDev, TheStandaloneSimulatorPlaysASmallDevice) {
   const std::string program = testenv::binaryDir() + "/tests/devsim/quivarel-devsim";
-  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
+  QV_REQUIRE_PEER(::access(program.c_str(), X_OK) == 0, program);
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   posix_spawn_file_actions_t fa;

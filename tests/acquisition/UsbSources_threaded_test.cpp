@@ -382,8 +382,12 @@ TEST(CJlyUsbWave, StartSequenceThenStreamedFramesMakeExactBlocksOf50000) {
       EXPECT_EQ(e.channel, 2);
       EXPECT_EQ(e.sequence, int32_t(b + 1));
       EXPECT_EQ(e.rate, 20000);
-      ASSERT_EQ(e.count, 50000);
-      for (int i = 0; i < 50000; ++i)
+      // Every block is whole but the last: the stop hands on the part-filled one.
+      if (b + 1 < m.size())
+        ASSERT_EQ(e.count, 50000);
+      else
+        ASSERT_TRUE(e.count >= 1 && e.count <= 50000) << e.count;
+      for (int i = 0; i < e.count; ++i)
         ASSERT_EQ(e.samples[size_t(i)], ExpectedRecorderMv(r.waves, 1, int64_t(b) * 50000 + i, 20000, false))
             << "block " << b << " sample " << i;
     }

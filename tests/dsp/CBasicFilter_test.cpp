@@ -75,7 +75,7 @@ const char* const kFilters[] = {"fir_lp", "fir_bp", "fir_n0", "iir_lp3", "iir_hp
 // Every fixture loads, filters the block like scipy (lfilter / sosfilt,
 // truncated), and our writer gives back the same bytes.
 TEST(CBasicFilter, FixturesFilterLikeScipyAndRoundTripByteForByte) {
-  if (FixtureDir().empty()) GTEST_SKIP() << "python3 with scipy is missing";
+  QV_REQUIRE_PEER(!FixtureDir().empty(), "python3 with numpy and scipy");
   const std::vector<int32_t> input = ReadArray<int32_t>(FixtureDir() + "/input.i32");
   ASSERT_EQ(input.size(), 3000u);
   for (const char* name : kFilters) {
@@ -105,7 +105,7 @@ TEST(CBasicFilter, FixturesFilterLikeScipyAndRoundTripByteForByte) {
 // Filters made through the setters and written by our writer equal the files
 // that the script packed from the format's table.
 TEST(CBasicFilter, WriterMatchesTheFormatTable) {
-  if (FixtureDir().empty()) GTEST_SKIP() << "python3 with scipy is missing";
+  QV_REQUIRE_PEER(!FixtureDir().empty(), "python3 with numpy and scipy");
   CFirFilter fir;
   ASSERT_TRUE(fir.SetDesign(0, 3, 48000, {4000, 0, 6000, 0}, ReadArray<double>(FixtureDir() + "/fir_lp.b.f64")));
   EXPECT_EQ(fir.Serialize(), ReadBytes(FixtureDir() + "/fir_lp.fdd"));
@@ -297,8 +297,8 @@ TEST(CBasicFilter, FirTextLayout) {
 // coefficients (FIR) or a transfer function whose response equals that of the
 // file's sections (scipy freqz), for every fixture.
 TEST(CBasicFilter, ExportedTextCompilesAndDescribesTheFilter) {
-  if (FixtureDir().empty()) GTEST_SKIP() << "python3 with scipy is missing";
-  if (!testenv::haveProgram("cc")) GTEST_SKIP() << "no C compiler";
+  QV_REQUIRE_PEER(!FixtureDir().empty(), "python3 with numpy and scipy");
+  QV_REQUIRE_PEER(testenv::haveProgram("cc"), "a C compiler");
   const std::string dir = testenv::makeTempDir("export");
   for (const char* name : kFilters) {
     SCOPED_TRACE(name);
