@@ -36,6 +36,23 @@ struct Store {
 
 }  // namespace
 
+// Number values are whole decimal texts within 32 bits; anything else, and a
+// number whose digits would wrap, is no number.
+TEST(CRegKeyClass, ParseDwordTable) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t value;
+  } cases[] = {{"0", true, 0},        {" 4294967295 ", true, 0xFFFFFFFFu}, {"4294967296", false, 0},
+               {"-1", false, 0},      {"12x", false, 0},                   {"", false, 0},
+               {"18446744073709551621", false, 0}};
+  for (const Case& c : cases) {
+    uint32_t n = 7;
+    EXPECT_EQ(ParseDword(c.text, n), c.ok) << c.text;
+    EXPECT_EQ(n, c.ok ? c.value : 7u) << c.text;
+  }
+}
+
 TEST(CRegKeyClass, FreshKeyGetsTheNineDefaultsOnceAndKeepsWhatIsThere) {
   Store st("Fresh");
   st.CreateKey();
