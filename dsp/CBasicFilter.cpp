@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "dsp/FilterKernels.h"
 #include "platform/MessageBox.h"
@@ -152,9 +153,23 @@ void AppendValues(std::string& text, const double* v, int64_t n, int width, int 
 // The causal FIR sum of FirConvolve, eight outputs at a time: each output
 // still adds its products in ascending tap order, so the results are the same
 // to the bit; the independent sums keep the arithmetic units busy.
-void FirApplyBlocked(const double* h, int64_t taps, int32_t* samples, int64_t count) {
+// Grows a thread's work array to n doubles; false (array unchanged) when the
+// memory cannot be had.
+bool GrowWork(std::vector<double>& work, int64_t n) noexcept {
+  if (n < 0) return false;
+  if (work.size() >= static_cast<uint64_t>(n)) return true;
+  try {
+    work.resize(static_cast<size_t>(n));
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+bool FirApplyBlocked(const double* h, int64_t taps, int32_t* samples, int64_t count) {
+  // The block in doubles stays with the calling thread and only grows.
   thread_local std::vector<double> work;
-  if (work.size() < static_cast<size_t>(count)) work.resize(static_cast<size_t>(count));
+  if (!GrowWork(work, count)) return false;
   double* x = work.data();
   for (int64_t i = 0; i < count; ++i) x[i] = samples[i];
   const int64_t head = std::min(count, taps - 1);
@@ -179,6 +194,7 @@ void FirApplyBlocked(const double* h, int64_t taps, int32_t* samples, int64_t co
     for (int64_t j = 0; j < taps; ++j) y += h[j] * x[i - j];
     samples[i] = SaturateToInt32(y);
   }
+  return true;
 }
 
 const char* const kTextHead =
@@ -333,13 +349,14 @@ std::vector<uint8_t> CFirFilter::Serialize() const {
   return out;
 }
 
-void CFirFilter::Apply(int32_t* samples, int64_t count) const {
-  if (!samples || count <= 0) return;
+bool CFirFilter::Apply(int32_t* samples, int64_t count) const {
+  if (count <= 0) return true;
+  if (!samples) return false;
   if (m_h.empty()) {
     std::fill(samples, samples + count, 0);
-    return;
+    return true;
   }
-  FirApplyBlocked(m_h.data(), static_cast<int64_t>(m_h.size()), samples, count);
+  return FirApplyBlocked(m_h.data(), static_cast<int64_t>(m_h.size()), samples, count);
 }
 
 std::string CFirFilter::FormatText(int width, int precision, char letter, int multiplier) const {
@@ -445,25 +462,21 @@ std::vector<uint8_t> CIirFilter::Serialize() const {
   return out;
 }
 
-void CIirFilter::Apply(int32_t* samples, int64_t count) const {
-  if (!samples || count <= 0) return;
+bool CIirFilter::Apply(int32_t* samples, int64_t count) const {
+  if (count <= 0) return true;
+  if (!samples || m_sections < 1 || count > std::numeric_limits<int64_t>::max() / kIirWorkPerSample) return false;
   // The block in doubles and the filters' work array stay with the calling
   // thread and only grow, so steady blocks allocate nothing.
   thread_local std::vector<double> work, scratch;
-  try {
-    if (work.size() < static_cast<size_t>(count)) work.resize(static_cast<size_t>(count));
-    if (scratch.size() < static_cast<size_t>(kIirWorkPerSample * count))
-      scratch.resize(static_cast<size_t>(kIirWorkPerSample * count));
-  } catch (...) {
-    return;
-  }
+  if (!GrowWork(work, count) || !GrowWork(scratch, kIirWorkPerSample * count)) return false;
   for (int64_t i = 0; i < count; ++i) work[static_cast<size_t>(i)] = samples[i];
   const bool ok =
       m_transform == IirBilinear
           ? IirFilterCascade(m_gain, m_b.data(), m_a.data(), m_m, m_sections, work.data(), count, scratch.data())
           : IirFilterParallel(m_gain, m_b.data(), m_a.data(), m_m, m_sections, work.data(), count, scratch.data());
-  if (!ok) return;
+  if (!ok) return false;
   for (int64_t i = 0; i < count; ++i) samples[i] = SaturateToInt32(work[static_cast<size_t>(i)]);
+  return true;
 }
 
 bool CIirFilter::Expand(std::vector<double>& num, std::vector<double>& den) const {
