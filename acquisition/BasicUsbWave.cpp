@@ -1,12 +1,18 @@
 #include "acquisition/BasicUsbWave.h"
 
 #include <chrono>
-#include <thread>
 
 BasicUsbWave::BasicUsbWave(void* user, WaveSinkCallback sink, UsbDev* device)
-    : m_user(user), m_sink(sink), m_device(device), m_deviceId(UsbIdSmallDevice) {}
+    : m_user(user),
+      m_sink(sink),
+      m_device(device),
+      m_deviceId(UsbIdSmallDevice),
+      m_statusPauseTimer(std::make_unique<TimerThread>(this, &BasicUsbWave::OnStatusPauseTimer)) {}
 
-BasicUsbWave::~BasicUsbWave() { ClearCommands(); }
+BasicUsbWave::~BasicUsbWave() {
+  StopStatusPauseTimer();
+  ClearCommands();
+}
 
 std::string BasicUsbWave::GetDeviceName() { return m_device ? m_device->GetDisplayName() : std::string(); }
 std::string BasicUsbWave::GetVendorName() { return m_device ? m_device->GetDescriptors().ver.VendorName() : std::string(); }
@@ -146,11 +152,48 @@ bool BasicUsbWave::IsAcknowledgement(const uint8_t* f, int64_t n) const {
 void BasicUsbWave::HandleStatusReply(const uint8_t* f, int64_t n) {
   if (n < 3 || f[0] != m_deviceId || f[1] != 0xFF) return;
   if (f[2] == 1) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(m_statusWaitMs.load()));
-    SendNextCommand();
+    BeginStatusPause();
   } else if (f[2] == 16 || f[2] == 32) {
     m_expected = UsbReplyNone;  // the device refuses: halted until the next start
   }
+}
+
+void BasicUsbWave::BeginStatusPause() {
+  const int ms = m_statusWaitMs.load();
+  if (ms <= 0 || !m_statusPauseTimer || !m_statusPauseTimer->IsRunning()) {
+    AfterStatusPause();
+    return;
+  }
+  m_expected = UsbReplyStatusPause;
+  m_statusPauseEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  m_statusPauseTimer->Arm(ms);
+}
+
+void BasicUsbWave::OnStatusPauseTimer(void* self) { static_cast<BasicUsbWave*>(self)->EndStatusPause(); }
+
+// Timer thread. A start, stop or destruction since the pause began has
+// changed what the source expects, and then the pause ends in nothing.
+void BasicUsbWave::EndStatusPause() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (m_expected != UsbReplyStatusPause || !m_statusPauseTimer) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < m_statusPauseEnd) {  // a later pause re-armed the timer
+    m_statusPauseTimer->Arm(static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(m_statusPauseEnd - now).count()));
+    return;
+  }
+  AfterStatusPause();
+}
+
+// The timer is taken out under the source lock (a pause ending now sees it
+// gone) and joined without it.
+void BasicUsbWave::StopStatusPauseTimer() {
+  std::unique_ptr<TimerThread> timer;
+  {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    timer = std::move(m_statusPauseTimer);
+  }
+  timer.reset();
 }
 
 void BasicUsbWave::OnStopReply(const uint8_t* f, int64_t n) {
@@ -173,8 +216,15 @@ bool BasicUsbWave::NeedsStopOnDelete() const {
 
 void BasicUsbWave::EndForDestruction() {
   WithdrawSubscription();  // under the link lock: no frame handler runs for this source after it
+  StopStatusPauseTimer();  // and no pause ends in it either
   std::lock_guard<std::recursive_mutex> g(m_lock);
-  if (m_device && NeedsStopOnDelete()) SendStop();
+  if (m_device && NeedsStopOnDelete()) {
+    // The stop goes out now: commands still queued (the rest of a start
+    // sequence, settings) would go first and wait for replies that no longer
+    // reach this source, and the stop would never leave.
+    ClearCommands();
+    SendStop();
+  }
   m_running = false;
   m_paused = false;
   m_pending = false;
