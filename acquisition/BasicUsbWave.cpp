@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/Log.h"
+
 BasicUsbWave::BasicUsbWave(void* user, WaveSinkCallback sink, UsbDev* device)
     : m_user(user),
       m_sink(sink),
@@ -135,14 +137,25 @@ void BasicUsbWave::OnFrame(const uint8_t* frame, int64_t length) {
       HandleStatusReply(frame, length);
       break;
     case UsbReplyData:
-      if (length > 5) OnDataFrame(frame, length);
+      if (length > 5)
+        OnDataFrame(frame, length);
+      else
+        LogUnexpectedReply(frame, length);
       break;
     case UsbReplyStopAck:
       OnStopReply(frame, length);
       break;
     default:
-      break;  // nothing expected, or stopped
+      LogUnexpectedReply(frame, length);  // nothing expected, or stopped
+      break;
   }
+}
+
+void BasicUsbWave::LogUnexpectedReply(const uint8_t* f, int64_t n) const {
+  if (!LogEnabled(LogCategory::Usb)) return;
+  Log(LogCategory::Usb, "COM%d: reply of %lld bytes [%02x %02x %02x] ignored while expecting class 0x%x",
+      m_device ? m_device->param.port : 0, static_cast<long long>(n), n > 0 ? f[0] : 0,
+      n > 1 ? f[1] : 0, n > 2 ? f[2] : 0, static_cast<unsigned>(m_expected.load()));
 }
 
 bool BasicUsbWave::IsAcknowledgement(const uint8_t* f, int64_t n) const {
@@ -150,12 +163,22 @@ bool BasicUsbWave::IsAcknowledgement(const uint8_t* f, int64_t n) const {
 }
 
 void BasicUsbWave::HandleStatusReply(const uint8_t* f, int64_t n) {
-  if (n < 3 || f[0] != m_deviceId || f[1] != 0xFF) return;
-  if (f[2] == 1) {
+  if (n < 3 || f[0] != m_deviceId || f[1] != 0xFF) {
+    LogUnexpectedReply(f, n);
+  } else if (f[2] == 1) {
     BeginStatusPause();
   } else if (f[2] == 16 || f[2] == 32) {
     m_expected = UsbReplyNone;  // the device refuses: halted until the next start
+    LogStatusRefusal(f[2]);
+  } else {
+    LogUnexpectedReply(f, n);
   }
+}
+
+void BasicUsbWave::LogStatusRefusal(uint8_t code) const {
+  if (!LogEnabled(LogCategory::Usb)) return;
+  Log(LogCategory::Usb, "COM%d: status %u: the device refuses to acquire; halted until the next start",
+      m_device ? m_device->param.port : 0, static_cast<unsigned>(code));
 }
 
 void BasicUsbWave::BeginStatusPause() {
@@ -197,7 +220,10 @@ void BasicUsbWave::StopStatusPauseTimer() {
 }
 
 void BasicUsbWave::OnStopReply(const uint8_t* f, int64_t n) {
-  if (IsAcknowledgement(f, n)) TakeStopAcknowledgement();
+  if (IsAcknowledgement(f, n))
+    TakeStopAcknowledgement();
+  else
+    LogUnexpectedReply(f, n);
 }
 
 // The monitor thread already holds the link lock here, so withdrawing under

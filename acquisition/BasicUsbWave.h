@@ -222,6 +222,10 @@ class BasicUsbWave {
   void SubscribeFrames();
   void WithdrawSubscription();
   bool IsAcknowledgement(const uint8_t* frame, int64_t length) const;
+  // Log lines (category usb): a reply the source does not expect, and the
+  // device's refusal to acquire.
+  void LogUnexpectedReply(const uint8_t* frame, int64_t length) const;
+  void LogStatusRefusal(uint8_t code) const;
   void HandleStatusReply(const uint8_t* frame, int64_t length);
   // A "ready" status: the pause begins (source lock held). The step after it
   // runs at its end, or at once when the pause is 0.

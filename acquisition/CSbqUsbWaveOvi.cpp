@@ -50,15 +50,25 @@ void CSbqUsbWaveOvi::OnFrame(const uint8_t* f, int64_t n) {
         BeginStatusPause();
       } else if (n >= 3 && f[1] == 0xFF && f[2] == 0x10) {
         m_expected = UsbReplyNone;  // refused: halted until the next start
+        LogStatusRefusal(f[2]);
+      } else {
+        LogUnexpectedReply(f, n);
       }
       break;
     case UsbReplySmallData:
-      if (n >= 6) OnDataFrame(f, n);
+      if (n >= 6)
+        OnDataFrame(f, n);
+      else
+        LogUnexpectedReply(f, n);
       break;
     case UsbReplyStopAck:
-      if (ack) TakeStopAcknowledgement();
+      if (ack)
+        TakeStopAcknowledgement();
+      else
+        LogUnexpectedReply(f, n);
       break;
     default:
+      LogUnexpectedReply(f, n);
       break;
   }
 }

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "dsp/FilterKernels.h"
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 
 const char* const kFilterFormatErrorText = "文件格式错误！";
@@ -100,20 +101,27 @@ bool FddSizeFits(int64_t fileSize, int64_t headerSize, int64_t payloadDoubles) {
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    LogFileFailure(path.c_str(), "cannot create the file", errno);
+    return false;
+  }
   const auto* p = static_cast<const uint8_t*>(data);
   bool ok = true;
   while (size > 0) {
     const ssize_t put = ::write(fd, p, size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
+      LogFileFailure(path.c_str(), "write failed", put < 0 ? errno : 0);
       ok = false;
       break;
     }
     p += put;
     size -= static_cast<size_t>(put);
   }
-  if (::close(fd) != 0) ok = false;
+  if (::close(fd) != 0) {
+    if (ok) LogFileFailure(path.c_str(), "closing the file failed", errno);
+    ok = false;
+  }
   return ok;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Log.h"
+
 BoxingFilterInfo::BoxingFilterInfo(int32_t key, std::shared_ptr<CBasicFilter> filter, SbqBoxingCalCenter* stage)
     : key(key), m_filter(std::move(filter)), m_stage(stage) {
   m_registered = m_stage && m_stage->Register(key, this);
@@ -38,7 +40,11 @@ bool BoxingFilterInfo::OnBlock(void* self, SbqCalMsg* msg) {
   if (!info || !msg || msg->count <= 0) return true;
   if (info->m_filter) {
     // A block the filter could not filter is not passed on as filtered.
-    if (!info->FilterCopy(msg)) return true;
+    if (!info->FilterCopy(msg)) {
+      Log(LogCategory::Pipeline, "channel %d: filter \"%s\" could not filter a block of %d samples; not passed on",
+          info->key, info->m_filter->GetName().c_str(), msg->count);
+      return true;
+    }
     info->samples = info->m_filtered.data();
     info->count = msg->count;
     BoxingInfo::MinMax(info->samples, info->count, msg->sampleType, info->minimum, info->maximum);

@@ -12,6 +12,7 @@
 #include "framework/DecimalText.h"
 #include "framework/DocTemplate.h"
 #include "framework/FrameWnd.h"
+#include "framework/LogForwarding.h"
 #include "framework/TerminationSignals.h"
 #include "resources/Resources.h"
 
@@ -108,7 +109,10 @@ int CContextMenuManager::ShowPopupMenu(int menuId, QPoint screenPos, QWidget* ow
 
 // ---- CWinApp
 
-CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName) { g_app = this; }
+CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName) {
+  g_app = this;
+  InstallLogForwarding();
+}
 
 CWinApp::~CWinApp() {
   m_templates.clear();

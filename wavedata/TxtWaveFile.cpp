@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Decimal.h"
+#include "platform/Log.h"
 
 namespace textfile {
 namespace {
@@ -36,9 +37,15 @@ std::string Utf8FromGbk(const std::string& gbk) { return Convert(gbk, "UTF-8", "
 
 bool WriteAll(const std::string& path, const std::string& data) {
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  if (!f) {
+    LogFileFailure(path.c_str(), "cannot create the file", errno);
+    return false;
+  }
   const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  return std::fclose(f) == 0 && written;
+  const int writeErr = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) LogFileFailure(path.c_str(), "write failed", !written ? writeErr : errno);
+  return closed && written;
 }
 
 }  // namespace textfile

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "FakeUsbDevDetect.h"
+#include "LogCapture.h"
 #include "UsbSourceRig.h"
 #include "acquisition/CJlyUsbWave.h"
 #include "acquisition/CSbqUsbWave.h"
@@ -304,6 +305,7 @@ TEST(CSbqUsbWave, PauseHoldsTheNextRequestUntilResumeSendsExactlyOne) {
 }
 
 TEST(CSbqUsbWave, ARefusedStatusHaltsUntilTheNextStart) {
+  LogCapture log("usb");
   devsim::DataConfig d;
   d.statusCode = 32;
   SourceRig r(FullDevice(), d);
@@ -314,6 +316,8 @@ TEST(CSbqUsbWave, ARefusedStatusHaltsUntilTheNextStart) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(r.data.CommandCount(), 2u);
   EXPECT_TRUE(s->IsRunning());
+  EXPECT_TRUE(LogCapture::Has("usb: COM" + std::to_string(r.dev->param.port) +
+                              ": status 32: the device refuses to acquire; halted until the next start"));
   // A halted source starts again.
   ASSERT_TRUE(s->Start());
   ASSERT_TRUE(WaitFor([&] { return r.data.CommandCount() == 4; }));

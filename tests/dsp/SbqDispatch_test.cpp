@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "dsp/SbqBoxingCalCenter.h"
 #include "dsp/SbqFilterCalCenter.h"
 #include "dsp/SbqSourceCenter.h"
@@ -247,6 +248,7 @@ TEST(SbqDispatch, FilteredCopyFollowsTheBlockLength) {
 // subscriptions of the key are served as usual, and the next block that
 // filters reaches them all again.
 TEST(SbqDispatch, ABlockTheFilterCannotFilterReachesNoneOfItsConsumers) {
+  LogCapture capture("pipeline");
   Stages s;
   auto failing = std::make_shared<ScaleFilter>(5);
   auto good = std::make_shared<ScaleFilter>(2);
@@ -265,6 +267,8 @@ TEST(SbqDispatch, ABlockTheFilterCannotFilterReachesNoneOfItsConsumers) {
   EXPECT_EQ(log[0].samples, (std::vector<int32_t>{2, -4, 6}));
   EXPECT_EQ(log[1].tag, "plain");
   EXPECT_EQ(failing->applied, 1);
+  EXPECT_EQ(LogCapture::Lines(), std::vector<std::string>{
+                                     "pipeline: channel 1: filter \"\" could not filter a block of 3 samples; not passed on"});
   failing->fail = false;
   Block second;
   second.Add(2, ChannelCh1, v);

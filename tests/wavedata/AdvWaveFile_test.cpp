@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestEnv.h"
 #include "WavFixtures.h"
 #include "wavedata/CWaveFile.h"
@@ -376,8 +377,11 @@ TEST(AdvWaveFile, ReadWhileWriting) {
 }
 
 TEST(AdvWaveFile, WriteToFullDiskIsReported) {
+  LogCapture log("files");
   AdvWaveFile f;
   EXPECT_FALSE(f.OpenWrite("/dev/full"));
+  EXPECT_EQ(LogCapture::Lines(),
+            std::vector<std::string>{"files: /dev/full: cannot write the WAV header: No space left on device"});
   EXPECT_EQ(f.GetLastError(), WaveFileError::WriteFailed);
   EXPECT_FALSE(f.IsWriting());
 }
