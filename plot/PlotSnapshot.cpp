@@ -1,6 +1,7 @@
 #include "plot/PlotSnapshot.h"
 
 #include <QFileDialog>
+#include <QPointer>
 #include <QSaveFile>
 #include <cstring>
 #include <utility>
@@ -22,9 +23,18 @@ void Put32(uint8_t* p, uint32_t v) {
 }
 
 std::string DefaultPrompt(QWidget* parent, const std::string& title, const std::string& filter) {
-  return QFileDialog::getSaveFileName(parent, QString::fromStdString(title), QString(),
-                                      QString::fromStdString(QtFilterFromWinFilter(filter)))
-      .toStdString();
+  // On the heap: when the program is closed from the dialog's own loop, the
+  // parent takes the dialog with it and the answer is "cancelled".
+  QPointer<QFileDialog> dialog = new QFileDialog(parent, QString::fromStdString(title), QString(),
+                                                 QString::fromStdString(QtFilterFromWinFilter(filter)));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  const int result = dialog->exec();
+  if (dialog.isNull()) return {};
+  std::string path;
+  if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+    path = dialog->selectedFiles().first().toStdString();
+  delete dialog.data();
+  return path;
 }
 
 SnapshotPathPrompt& Prompt() {
@@ -118,8 +128,9 @@ SnapshotPathPrompt SetSnapshotPathPrompt(SnapshotPathPrompt prompt) {
 
 bool PromptAndRequestSnapshot(AdvPlot* plot) {
   if (plot == nullptr) return false;
+  QPointer<AdvPlot> guard(plot);
   const std::string path = Prompt()(plot, kSnapshotTitle, kSnapshotFilter);
-  if (path.empty()) return false;
+  if (path.empty() || guard.isNull()) return false;
   plot->RequestSnapshot(path);
   return true;
 }
