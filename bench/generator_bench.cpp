@@ -4,6 +4,7 @@
 // synthesisers alone generating the same samples in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -71,8 +72,9 @@ int main(int argc, char** argv) {
     std::printf("refill at 192 kHz stereo, CH2 = CH1*CH2: %.2f ms processor time per second of sound\n",
                 1e3 * kRate / refill);
     std::printf("synthesisers alone: %.2f ms per second of sound\n", 1e3 * kRate / synth);
-    std::printf("ratio refill / synthesisers alone: %.2f (target <= 1.5)\n", synth / refill);
   }
   benchmark::Shutdown();
-  return 0;
+  BenchTargets targets("generator");
+  targets.AtMost("refill, x the synthesisers alone", refill > 0 && synth > 0 ? synth / refill : NAN, 1.5);
+  return targets.Finish();
 }
