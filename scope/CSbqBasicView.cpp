@@ -70,6 +70,15 @@ void CSbqBasicView::DisableCh1() { m_bCh1On = false; }
 
 void CSbqBasicView::DisableCh2() { m_bCh2On = false; }
 
+void CSbqBasicView::CopyChannelState(const CSbqBasicView& source) {
+  m_bCh1On = source.m_bCh1On;
+  m_bCh2On = source.m_bCh2On;
+  m_bFilterOn = source.m_bFilterOn;
+  m_pCh1Filter = source.m_pCh1Filter;
+  m_pCh2Filter = source.m_pCh2Filter;
+  m_pCombinedFilter = source.m_pCombinedFilter;
+}
+
 void CSbqBasicView::FillViewState(AnalysisViewState& state) const {
   state.ch1On = m_bCh1On ? 1 : 0;
   state.ch2On = m_bCh2On ? 1 : 0;

@@ -64,6 +64,9 @@ class CSbqBasicView : public CView {
   virtual int32_t ViewKind() const = 0;
   virtual void FillViewState(AnalysisViewState& state) const;
 
+  // Takes the channel flags, the filtering flag and the three filters.
+  void CopyChannelState(const CSbqBasicView& source);
+
   // The bitmap save (command 33001): asks for a file and requests the snapshot.
   void OnSaveBitmap();
   // The right-click of the plot (x, y in plot coordinates): popup menu 345.

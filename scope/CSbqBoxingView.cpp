@@ -144,67 +144,46 @@ void CSbqBoxingView::Resubscribe() {
 
 void CSbqBoxingView::SetTitleOfSource(int32_t source) { m_plot->SetTitle(TitleOfSource(source), true); }
 
-bool CSbqBoxingView::EnableCh1() {
-  m_bCh1On = true;
+bool CSbqBoxingView::EnableCh1() { return SwitchOn(ChannelCh1); }
+
+bool CSbqBoxingView::EnableCh2() { return SwitchOn(ChannelCh2); }
+
+void CSbqBoxingView::DisableCh1() { SwitchOff(ChannelCh1); }
+
+void CSbqBoxingView::DisableCh2() { SwitchOff(ChannelCh2); }
+
+bool CSbqBoxingView::SwitchOn(int32_t channel) {
+  const bool first = channel == ChannelCh1;
+  (first ? m_bCh1On : m_bCh2On) = true;
+  const bool otherOn = first ? m_bCh2On : m_bCh1On;
   bool plain;
   {
     std::lock_guard<std::mutex> g(m_viewLock);
     plain = (m_nDataSource & kCombinedMask) == 0;
-    if (plain) m_nDataSource |= ChannelCh1;
+    if (plain) m_nDataSource |= channel;
   }
-  if (!m_bCh2On) m_bRescaleX = true;
-  m_bRescaleLeft = true;
+  if (!otherOn) m_bRescaleX = true;
+  (first ? m_bRescaleLeft : m_bRescaleRight) = true;
   Resubscribe();
-  if (!m_bCh2On && plain) m_plot->SetTitle("示波特性", true);
+  if (!otherOn && plain) m_plot->SetTitle("示波特性", true);
   NotifyPane();
   return true;
 }
 
-bool CSbqBoxingView::EnableCh2() {
-  m_bCh2On = true;
+void CSbqBoxingView::SwitchOff(int32_t channel) {
+  const bool first = channel == ChannelCh1;
+  (first ? m_bCh1On : m_bCh2On) = false;
+  const bool otherOn = first ? m_bCh2On : m_bCh1On;
   bool plain;
   {
     std::lock_guard<std::mutex> g(m_viewLock);
     plain = (m_nDataSource & kCombinedMask) == 0;
-    if (plain) m_nDataSource |= ChannelCh2;
+    if (plain) m_nDataSource &= ~channel;
   }
-  if (!m_bCh1On) m_bRescaleX = true;
-  m_bRescaleRight = true;
-  Resubscribe();
-  if (!m_bCh1On && plain) m_plot->SetTitle("示波特性", true);
-  NotifyPane();
-  return true;
-}
-
-void CSbqBoxingView::DisableCh1() {
-  m_bCh1On = false;
-  bool plain;
-  {
-    std::lock_guard<std::mutex> g(m_viewLock);
-    plain = (m_nDataSource & kCombinedMask) == 0;
-    if (plain) m_nDataSource &= ~ChannelCh1;
-  }
-  Resubscribe();  // from here on no CH1 block reaches the view
+  Resubscribe();  // from here on no block of the channel reaches the view
   if (plain)
-    m_waveMng.RemoveTrack(kCh1);
-  else if (!m_bCh2On)
-    m_waveMng.RemoveTrack(kCombined);
-  m_plot->Invalidate();
-  NotifyPane();
-}
-
-void CSbqBoxingView::DisableCh2() {
-  m_bCh2On = false;
-  bool plain;
-  {
-    std::lock_guard<std::mutex> g(m_viewLock);
-    plain = (m_nDataSource & kCombinedMask) == 0;
-    if (plain) m_nDataSource &= ~ChannelCh2;
-  }
-  Resubscribe();
-  if (plain)
-    m_waveMng.RemoveTrack(kCh2);
-  else if (!m_bCh1On)
+    m_waveMng.RemoveTrack(first ? kCh1 : kCh2);
+  else if (!otherOn)
     m_waveMng.RemoveTrack(kCombined);
   m_plot->Invalidate();
   NotifyPane();
@@ -256,12 +235,7 @@ void CSbqBoxingView::CopyStateFrom(const CSbqBoxingView& source) {
   int32_t ds;
   {
     std::lock_guard<std::mutex> g(m_viewLock);
-    m_bCh1On = source.m_bCh1On;
-    m_bCh2On = source.m_bCh2On;
-    m_bFilterOn = source.m_bFilterOn;
-    m_pCh1Filter = source.m_pCh1Filter;
-    m_pCh2Filter = source.m_pCh2Filter;
-    m_pCombinedFilter = source.m_pCombinedFilter;
+    CopyChannelState(source);
     m_nDataSource = source.GetDataSource();
     ds = m_nDataSource;
   }

@@ -81,6 +81,9 @@ class CSbqBoxingView : public CSbqBasicView {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // A channel switched on or off (the CH1 and CH2 switches).
+  bool SwitchOn(int32_t channel);
+  void SwitchOff(int32_t channel);
   // Brings the three handles in line with the state (UI thread).
   void Resubscribe();
   void SetTitleOfSource(int32_t source);

@@ -15,12 +15,7 @@ void CSbqFenxiView::OnInitialUpdate() {
 }
 
 void CSbqFenxiView::CopyStateFrom(const CSbqFenxiView& source) {
-  m_bCh1On = source.m_bCh1On;
-  m_bCh2On = source.m_bCh2On;
-  m_bFilterOn = source.m_bFilterOn;
-  m_pCh1Filter = source.m_pCh1Filter;
-  m_pCh2Filter = source.m_pCh2Filter;
-  m_pCombinedFilter = source.m_pCombinedFilter;
+  CopyChannelState(source);
   m_nDataSource = source.m_nDataSource;
   NotifyPane();
 }
