@@ -248,6 +248,9 @@ void CMDIFrameWnd::MDIAddChild(CMDIChildWnd* child) {
     // A child without a size of its own opens at a usable one.
     const QSize hint = child->sizeHint();
     sw->resize(std::max(hint.width(), 640), std::max(hint.height(), 420));
+    // New windows cascade from the top left, so each opens whole and on top.
+    const int k = static_cast<int>((m_children.size() - 1) % 8);
+    sw->move(24 * k, 24 * k);
     sw->show();
   } else {
     m_stack->addWidget(child);
