@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "CountingNew.h"
-#include "RatioReporter.h"
+#include "bench/CountingNew.h"
+#include "bench/RatioReporter.h"
 #include "dsp/SbqFilterCalCenter.h"
 #include "scope/CSbqBoxingView.h"
 
