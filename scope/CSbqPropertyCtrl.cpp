@@ -107,14 +107,14 @@ void CSbqPropertyCtrl::AdjustLayout() {
                     std::max(0, r.bottom() + 1 - t * 6 / 5 - r.top() - c - 2));
 }
 
-QStringList CSbqPropertyCtrl::OscilloscopeDevices(UsbDevMng* devices) {
-  QStringList out;
+std::vector<std::string> CSbqPropertyCtrl::OscilloscopeDevices(UsbDevMng* devices) {
+  std::vector<std::string> out;
   if (!devices) return out;
   std::vector<std::string> names;
   devices->GetDeviceNames(&names);
   for (const std::string& name : names) {
     UsbDev* dev = devices->FindDevice(name);
-    if (dev && (dev->GetCapabilityFlags() & kOscilloscopeCapability)) out << QString::fromStdString(name);
+    if (dev && (dev->GetCapabilityFlags() & kOscilloscopeCapability)) out.push_back(name);
   }
   return out;
 }
@@ -125,8 +125,9 @@ void CSbqPropertyCtrl::OnSourceDropDown() {
   const QSignalBlocker block(list);
   list->clear();
   list->addItems({kSoundCard, kDemo, kSerial});
-  const QStringList usb = OscilloscopeDevices(m_usbDevices);
-  list->addItems(usb.isEmpty() ? QStringList{kUsbPlaceholder} : usb);
+  const std::vector<std::string> usb = m_host ? m_host->OscilloscopeDeviceNames() : std::vector<std::string>{};
+  for (const std::string& name : usb) list->addItem(QString::fromStdString(name));
+  if (usb.empty()) list->addItem(kUsbPlaceholder);
   SelectCurrentSource();
 }
 

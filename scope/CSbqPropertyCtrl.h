@@ -19,6 +19,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/CAbsPropertyCtrl.h"
 #include "app/CFilePropertyToolBar.h"
@@ -61,8 +62,9 @@ class CSbqPropertyCtrl : public CAbsPropertyCtrl {
   void OnFrameCount();
   LRESULT OnDataFileSaved(WPARAM wParam, LPARAM lParam);
 
-  // The display names of the devices that can act as an oscilloscope.
-  static QStringList OscilloscopeDevices(UsbDevMng* devices);
+  // The display names of the devices that can act as an oscilloscope
+  // (capability bit 2 of their identity).
+  static std::vector<std::string> OscilloscopeDevices(UsbDevMng* devices);
   // The grab-channel and frame-count texts; false for a text not in the list.
   static bool GrabChannelsOfText(const QString& text, bool* ch1, bool* ch2);
   static bool FrameCountOfText(const QString& text, int32_t* frames);

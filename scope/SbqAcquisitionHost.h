@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CWaveIn;
 class CYanshiWave;
@@ -40,6 +41,8 @@ class SbqAcquisitionHost {
   virtual bool HasUsbSource() = 0;
   virtual std::string UsbSourceDeviceName() = 0;
 
-  // The application's USB device manager (null when there is none).
+  // The application's USB device manager (null when there is none), and the
+  // display names of its devices that can act as an oscilloscope.
   virtual UsbDevMng* UsbDevices() = 0;
+  virtual std::vector<std::string> OscilloscopeDeviceNames() = 0;
 };
