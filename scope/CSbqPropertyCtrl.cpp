@@ -41,6 +41,9 @@ SbqAcquisitionHost* CSbqAbstProperty::HostOf(CAbsPropertyCtrl* pane) {
 
 CSbqPropertyCtrl::CSbqPropertyCtrl(SbqAcquisitionHost* host, QWidget* parent) : CAbsPropertyCtrl(parent), m_host(host) {}
 
+CSbqPropertyCtrl::CSbqPropertyCtrl(std::unique_ptr<SbqAcquisitionHost> host, QWidget* parent)
+    : CAbsPropertyCtrl(parent), m_ownedHost(std::move(host)), m_host(m_ownedHost.get()) {}
+
 CSbqPropertyCtrl::~CSbqPropertyCtrl() {
   if (m_usbDevices) m_usbDevices->RemoveRemoveNotice(kRemoveNoticeId);
 }

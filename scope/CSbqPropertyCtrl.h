@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ class CSbqPropertyCtrl : public CAbsPropertyCtrl {
   static constexpr uint8_t kOscilloscopeCapability = 2;
 
   explicit CSbqPropertyCtrl(SbqAcquisitionHost* host, QWidget* parent = nullptr);
+  // A pane that owns its host.
+  explicit CSbqPropertyCtrl(std::unique_ptr<SbqAcquisitionHost> host, QWidget* parent = nullptr);
   ~CSbqPropertyCtrl() override;  // withdraws the removal notice
 
   SbqAcquisitionHost* Host() const { return m_host; }
@@ -88,6 +91,7 @@ class CSbqPropertyCtrl : public CAbsPropertyCtrl {
   bool RunCommand(int id);
   static void RemovalNotice(void* user, const std::string& displayName);
 
+  std::unique_ptr<SbqAcquisitionHost> m_ownedHost;
   SbqAcquisitionHost* m_host;
   UsbDevMng* m_usbDevices = nullptr;
   CFilePropertyToolBar* m_toolBar = nullptr;
