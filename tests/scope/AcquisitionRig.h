@@ -79,22 +79,8 @@ class TestScopeHost : public SbqAcquisitionHost {
   }
 };
 
-// The pane, made and shown with the sound-card set current.
-struct PaneRig {
-  PaneRig() {
-    pane = new CSbqPropertyCtrl(&host);
-    pane->Create(QStringLiteral("属性设置"), nullptr, CSbqPropertyCtrl::kPaneId);
-    pane->resize(320, 900);
-    pane->show();
-    exposed = QTest::qWaitForWindowExposed(pane);
-  }
-  ~PaneRig() {
-    delete pane;
-    host.demo.StopCh1();
-    host.demo.StopCh2();
-    host.capture.StopAll();
-  }
-
+// Drives an acquisition pane as a user does.
+struct PaneDriver {
   template <typename Set>
   Set* Current() const {
     return dynamic_cast<Set*>(pane->CurrentSet());
@@ -162,13 +148,25 @@ struct PaneRig {
       QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     QTest::keyClick(combo, Qt::Key_Return);
   }
-  int Count(const std::string& call) const {
-    int n = 0;
-    for (const std::string& c : host.calls) n += c == call;
-    return n;
+  CSbqPropertyCtrl* pane = nullptr;
+};
+
+// The pane on the test frame, made and shown with the sound-card set current.
+struct PaneRig : PaneDriver {
+  PaneRig() {
+    pane = new CSbqPropertyCtrl(&host);
+    pane->Create(QStringLiteral("属性设置"), nullptr, CSbqPropertyCtrl::kPaneId);
+    pane->resize(320, 900);
+    pane->show();
+    exposed = QTest::qWaitForWindowExposed(pane);
+  }
+  ~PaneRig() {
+    delete pane;
+    host.demo.StopCh1();
+    host.demo.StopCh2();
+    host.capture.StopAll();
   }
 
   TestScopeHost host;
-  CSbqPropertyCtrl* pane = nullptr;
   bool exposed = false;
 };
