@@ -18,8 +18,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,7 +72,11 @@ class Feed {
   Feed& operator=(const Feed&) = delete;
 
   void Stop() {
-    m_quit = true;
+    {
+      std::lock_guard<std::mutex> g(m_quitLock);
+      m_quit = true;
+    }
+    m_quitEvent.notify_all();
     if (m_thread.joinable()) m_thread.join();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
@@ -95,7 +101,8 @@ class Feed {
       // A full pipe (nobody reads) drops the block, as a sound card would.
       if (::write(m_fd, block.data(), block.size() * 2) == static_cast<ssize_t>(block.size() * 2)) ++m_blocks;
       const auto next = start + std::chrono::microseconds((k + 1) * m_blockFrames * 1000000 / m_rate);
-      while (!m_quit && std::chrono::steady_clock::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::unique_lock<std::mutex> g(m_quitLock);
+      m_quitEvent.wait_until(g, next, [this] { return m_quit.load(); });
     }
   }
 
@@ -103,6 +110,8 @@ class Feed {
   int64_t m_blockFrames;
   int32_t m_rate;
   int m_fd = -1;
+  std::mutex m_quitLock;
+  std::condition_variable m_quitEvent;
   std::atomic<bool> m_quit{false};
   std::atomic<int64_t> m_blocks{0};
   std::thread m_thread;
