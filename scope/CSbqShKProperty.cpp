@@ -68,13 +68,6 @@ void AddOptions(PropertyGridProperty* row, const std::array<TextValue, N>& table
   for (const TextValue& e : table) row->AddOption(QString::fromUtf8(e.text));
 }
 
-CSimBoundedNumberSubProp* NumberRow(const char* name, int value, const char* description, int id, int min, int max) {
-  auto* row = new CSimBoundedNumberSubProp(QString::fromUtf8(name), value, QString::fromUtf8(description),
-                                           static_cast<uintptr_t>(id), min, max);
-  row->EnableSpinControl(true, min, max);
-  return row;
-}
-
 const char* const kCloseRefused = "请先关闭声卡！";
 const char* const kSourceNeedsBoth = "只有两个通道都开启才能设置“左通道”和“右通道”为触发源";
 
@@ -112,9 +105,9 @@ void CSbqShKProperty::AddRows(CAbsPropertyCtrl* pane) {
   const std::optional<int32_t> known = RateOfText(TextOf(kRates, static_cast<int32_t>(m_capture->m_sampleRate)));
   m_sampleRate = known.value_or(48000);
   auto* card = new PropertyGridProperty(QStringLiteral("声卡属性"));
-  m_rateRow = ListRow("采样率", TextOf(kRates, m_sampleRate), "设置声卡的采样率", kRate);
-  AddOptions(m_rateRow, kRates);
-  card->AddSubItem(m_rateRow);
+  PropertyGridProperty* rate = ListRow("采样率", TextOf(kRates, m_sampleRate), "设置声卡的采样率", kRate);
+  AddOptions(rate, kRates);
+  card->AddSubItem(rate);
   card->AddSubItem(ListRow("位数", QStringLiteral("16"), "设置声卡的位数", kBits));
   m_grid->AddProperty(card);
 
@@ -124,9 +117,9 @@ void CSbqShKProperty::AddRows(CAbsPropertyCtrl* pane) {
   mode->AddOption(QStringLiteral("软件触发"));
   trigger->AddSubItem(mode);
   m_triggerSource = m_trigger->GetSource();
-  m_triggerSourceRow = ListRow("触发源", TextOf(kTriggerSources, m_triggerSource), "设置触发源", kTriggerSource);
-  m_triggerSourceRow->AddOption(QStringLiteral("各自"));
-  trigger->AddSubItem(m_triggerSourceRow);
+  PropertyGridProperty* source = ListRow("触发源", TextOf(kTriggerSources, m_triggerSource), "设置触发源", kTriggerSource);
+  source->AddOption(QStringLiteral("各自"));
+  trigger->AddSubItem(source);
   m_triggerType = m_trigger->GetType();
   PropertyGridProperty* type = ListRow("触发条件", TextOf(kTriggerTypes, m_triggerType), "设置触发条件", kTriggerType);
   AddOptions(type, kTriggerTypes);
@@ -140,10 +133,9 @@ void CSbqShKProperty::AddRows(CAbsPropertyCtrl* pane) {
   m_grid->AddProperty(trigger);
 
   auto* data = new PropertyGridProperty(QStringLiteral("数据属性"));
-  m_bufferRow = NumberRow("缓冲区长度", m_bufferLength,
-                          "设置缓冲区的长度\n实际的数据个数为:\"缓冲区长度/2(声道数)/2(16位数据为2个字节)\"",
-                          kBufferLength, 1000, 9999999);
-  data->AddSubItem(m_bufferRow);
+  data->AddSubItem(NumberRow("缓冲区长度", m_bufferLength,
+                             "设置缓冲区的长度\n实际的数据个数为:\"缓冲区长度/2(声道数)/2(16位数据为2个字节)\"",
+                             kBufferLength, 1000, 9999999));
   m_grid->AddProperty(data);
 
   auto* top = new PropertyGridProperty(QStringLiteral("窗口顶端显示"));
@@ -152,18 +144,6 @@ void CSbqShKProperty::AddRows(CAbsPropertyCtrl* pane) {
   top->AddSubItem(new CCheckBoxProp(pane, QStringLiteral("最小值"), true, QStringLiteral("是否显示测得波形的最小值"),
                                     kShowMin));
   m_grid->AddProperty(top);
-}
-
-void CSbqShKProperty::DestroyWindow() {
-  DestroyGrid(m_grid);
-  m_rateRow = m_bufferRow = m_triggerSourceRow = nullptr;
-}
-void CSbqShKProperty::RedrawWindow() { RedrawGrid(m_grid); }
-void CSbqShKProperty::SetWindowPos(QWidget* insertAfter, int x, int y, int cx, int cy, unsigned flags) {
-  PlaceGrid(m_grid, insertAfter, x, y, cx, cy, flags);
-}
-void CSbqShKProperty::MoveWindow(int x, int y, int cx, int cy) {
-  PlaceGrid(m_grid, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CSbqShKProperty::CanClose() {
@@ -207,20 +187,21 @@ LRESULT CSbqShKProperty::OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) {
 
 void CSbqShKProperty::EnableSourceRows() {
   const bool idle = !IsCh1On() && !IsCh2On();
-  if (m_rateRow) m_rateRow->Enable(idle);
-  if (m_bufferRow) m_bufferRow->Enable(idle);
+  for (int id : {kRate, kBufferLength})
+    if (PropertyGridProperty* row = Row(id)) row->Enable(idle);
 }
 
 void CSbqShKProperty::UpdateTriggerSources() {
-  if (!m_triggerSourceRow) return;
-  m_triggerSourceRow->RemoveAllOptions();
+  PropertyGridProperty* row = Row(kTriggerSource);
+  if (!row) return;
+  row->RemoveAllOptions();
   if (IsCh1On() && IsCh2On()) {
-    AddOptions(m_triggerSourceRow, kTriggerSources);
+    AddOptions(row, kTriggerSources);
     return;
   }
-  m_triggerSourceRow->AddOption(QStringLiteral("各自"));
+  row->AddOption(QStringLiteral("各自"));
   m_triggerSource = TriggerEach;
-  m_triggerSourceRow->SetValue(QStringLiteral("各自"));
+  row->SetValue(QStringLiteral("各自"));
   if (m_trigger) m_trigger->SetSource(TriggerEach);
 }
 

@@ -12,18 +12,18 @@
 // UI thread only. The capture, the trigger settings and the views belong to
 // the frame.
 
-#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 #include "scope/CSbqAbstProperty.h"
+#include "scope/SbqGridSet.h"
 
 class CCheckBoxProp;
 class CWaveIn;
 class SbqChufaCalCenter;
 
-class CSbqShKProperty : public CSbqAbstProperty {
+class CSbqShKProperty : public SbqGridSet<CSbqAbstProperty> {
  public:
   // The rows' data ids (each row has its own).
   enum RowId : int {
@@ -44,10 +44,6 @@ class CSbqShKProperty : public CSbqAbstProperty {
   CSbqShKProperty() = default;
 
   int Create(CAbsPropertyCtrl* pane) override;
-  void DestroyWindow() override;
-  void RedrawWindow() override;
-  void SetWindowPos(QWidget* insertAfter, int x, int y, int cx, int cy, unsigned flags) override;
-  void MoveWindow(int x, int y, int cx, int cy) override;
   LRESULT OnPropertyChanged(WPARAM wParam, LPARAM lParam) override;
   LRESULT OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) override;
   LRESULT OnDlgButton(WPARAM, LPARAM) override { return 0; }
@@ -79,7 +75,6 @@ class CSbqShKProperty : public CSbqAbstProperty {
   static std::optional<int32_t> TriggerTypeOfText(const QString& text);
   static std::optional<int32_t> TriggerSourceOfText(const QString& text);
 
-  PropertyGridCtrl* Grid() const { return m_grid; }
   bool IsStarted() const { return m_started; }
   int32_t BufferLength() const { return m_bufferLength; }
   int32_t TriggerSourceValue() const { return m_triggerSource; }
@@ -99,10 +94,6 @@ class CSbqShKProperty : public CSbqAbstProperty {
   void EnableSourceRows();
   void AddRows(CAbsPropertyCtrl* pane);
 
-  QPointer<PropertyGridCtrl> m_grid;
-  PropertyGridProperty* m_rateRow = nullptr;
-  PropertyGridProperty* m_bufferRow = nullptr;
-  PropertyGridProperty* m_triggerSourceRow = nullptr;
   int32_t m_bufferLength = 96000;
   int32_t m_sampleRate = 48000;
   int32_t m_triggerMode = 2;

@@ -24,13 +24,6 @@ constexpr std::array<const char*, 7> kWaveKinds = {"正弦波", "正三角波", 
 const char* const kCloseRefused = "请先关闭仿真模式！";
 const char* const kFrequencyRefused = "频率应小于采样率的1/2！";
 
-CSimBoundedNumberSubProp* NumberRow(const char* name, int value, const char* description, int id, int min, int max) {
-  auto* row = new CSimBoundedNumberSubProp(QString::fromUtf8(name), value, QString::fromUtf8(description),
-                                           static_cast<uintptr_t>(id), min, max);
-  row->EnableSpinControl(true, min, max);
-  return row;
-}
-
 CSbqYShiProperty::DialogRunner& Runner() {
   static CSbqYShiProperty::DialogRunner runner;
   return runner;
@@ -136,8 +129,7 @@ void CSbqYShiProperty::AddRows() {
   m_grid->AddProperty(phase);
 
   auto* source = new PropertyGridProperty(QStringLiteral("属性设置"));
-  m_rateRow = NumberRow("采样率", m_sampleRate, "设置仿真波形的采样率", kRate, 1, 9999999);
-  source->AddSubItem(m_rateRow);
+  source->AddSubItem(NumberRow("采样率", m_sampleRate, "设置仿真波形的采样率", kRate, 1, 9999999));
   auto* bits = new PropertyGridProperty(QStringLiteral("位数"), QVariant(QStringLiteral("32")),
                                         QStringLiteral("设置数据的位数"), kBits);
   bits->AllowEdit(false);
@@ -146,32 +138,16 @@ void CSbqYShiProperty::AddRows() {
   m_grid->AddProperty(source);
 
   auto* data = new PropertyGridProperty(QStringLiteral("数据属性"));
-  m_blockRow = NumberRow("缓冲区长度", m_blockLength, "设置缓冲区长度，即每屏数据的个数", kBlockLength, 1, 9999999);
-  data->AddSubItem(m_blockRow);
+  data->AddSubItem(
+      NumberRow("缓冲区长度", m_blockLength, "设置缓冲区长度，即每屏数据的个数", kBlockLength, 1, 9999999));
   m_grid->AddProperty(data);
   duty->Show(false);
-}
-
-void CSbqYShiProperty::DestroyWindow() {
-  DestroyGrid(m_grid);
-  m_rateRow = m_blockRow = nullptr;
-}
-void CSbqYShiProperty::RedrawWindow() { RedrawGrid(m_grid); }
-void CSbqYShiProperty::SetWindowPos(QWidget* insertAfter, int x, int y, int cx, int cy, unsigned flags) {
-  PlaceGrid(m_grid, insertAfter, x, y, cx, cy, flags);
-}
-void CSbqYShiProperty::MoveWindow(int x, int y, int cx, int cy) {
-  PlaceGrid(m_grid, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CSbqYShiProperty::CanClose() {
   if (!AnyRunning()) return true;
   ShowMessageBox(kCloseRefused);
   return false;
-}
-
-PropertyGridProperty* CSbqYShiProperty::Row(int id) const {
-  return m_grid ? m_grid->FindItemByData(static_cast<uintptr_t>(id)) : nullptr;
 }
 
 LRESULT CSbqYShiProperty::OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) {
@@ -194,8 +170,8 @@ LRESULT CSbqYShiProperty::OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) {
 
 void CSbqYShiProperty::EnableSourceRows() {
   const bool idle = !AnyRunning();
-  if (m_rateRow) m_rateRow->Enable(idle);
-  if (m_blockRow) m_blockRow->Enable(idle);
+  for (int id : {kRate, kBlockLength})
+    if (PropertyGridProperty* row = Row(id)) row->Enable(idle);
 }
 
 void CSbqYShiProperty::RebuildWave(int channel) {
@@ -405,6 +381,6 @@ void CSbqYShiProperty::RefreshRows() {
   if (auto* c = dynamic_cast<PropertyGridColorProperty*>(Row(kColour))) c->SetColor(QColorFromColorRef(m_colour));
   if (PropertyGridProperty* r = Row(kLineWidth)) r->SetValue(m_lineWidth);
   ShowRow(kDuty, kind == wavekind::Rectangle);
-  if (m_rateRow) m_rateRow->Enable(!AnyRunning());
+  if (PropertyGridProperty* rate = Row(kRate)) rate->Enable(!AnyRunning());
   RedrawGrid(m_grid);
 }

@@ -23,13 +23,14 @@
 
 #include "app/CAbstProperty.h"
 #include "framework/ColorRef.h"
+#include "scope/SbqGridSet.h"
 
 class CAbsPropertyCtrl;
 class CYanshiWave;
 class SbqAcquisitionHost;
 class SbqChufaCalCenter;
 
-class CSbqYShiProperty : public CAbstProperty {
+class CSbqYShiProperty : public SbqGridSet<CAbstProperty> {
  public:
   enum RowId : int {
     kBits = 0,
@@ -54,10 +55,6 @@ class CSbqYShiProperty : public CAbstProperty {
   CSbqYShiProperty() = default;
 
   int Create(CAbsPropertyCtrl* pane) override;
-  void DestroyWindow() override;
-  void RedrawWindow() override;
-  void SetWindowPos(QWidget* insertAfter, int x, int y, int cx, int cy, unsigned flags) override;
-  void MoveWindow(int x, int y, int cx, int cy) override;
   LRESULT OnPropertyChanged(WPARAM wParam, LPARAM lParam) override;
   LRESULT OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) override;
   LRESULT OnDlgButton(WPARAM, LPARAM) override { return 0; }
@@ -87,7 +84,6 @@ class CSbqYShiProperty : public CAbstProperty {
   using DialogRunner = std::function<void(QDialog&)>;
   static void SetDialogRunner(DialogRunner runner);
 
-  PropertyGridCtrl* Grid() const { return m_grid; }
   QString SelectedChannel() const { return m_selectedChannel; }
   int32_t Kind(int channel) const { return channel == 2 ? m_ch2Kind : m_ch1Kind; }
   int32_t BlockLength() const { return m_blockLength; }
@@ -106,12 +102,8 @@ class CSbqYShiProperty : public CAbstProperty {
   void SetFrequency(PropertyGridProperty* row);
   void EnableSourceRows();
   void AddRows();
-  PropertyGridProperty* Row(int id) const;
   void ShowRow(int id, bool show);
 
-  QPointer<PropertyGridCtrl> m_grid;
-  PropertyGridProperty* m_rateRow = nullptr;
-  PropertyGridProperty* m_blockRow = nullptr;
   QString m_selectedChannel = QStringLiteral("CH1");
   int32_t m_ch1Kind = 1;
   int32_t m_ch2Kind = 1;

@@ -3,25 +3,16 @@
 // place of a source whose settings are not built yet (the pane can choose it,
 // and it closes whenever asked).
 
-#include <QPointer>
-
 #include "scope/CSbqAbstProperty.h"
+#include "scope/SbqGridSet.h"
 
-class SbqEmptySet : public CSbqAbstProperty {
+class SbqEmptySet : public SbqGridSet<CSbqAbstProperty> {
  public:
   explicit SbqEmptySet(int gridId) : m_gridId(gridId) {}
 
   int Create(CAbsPropertyCtrl* pane) override {
     m_grid = CreateGrid(pane, m_gridId);
     return m_grid ? 0 : -1;
-  }
-  void DestroyWindow() override { DestroyGrid(m_grid); }
-  void RedrawWindow() override { RedrawGrid(m_grid); }
-  void SetWindowPos(QWidget* insertAfter, int x, int y, int cx, int cy, unsigned flags) override {
-    PlaceGrid(m_grid, insertAfter, x, y, cx, cy, flags);
-  }
-  void MoveWindow(int x, int y, int cx, int cy) override {
-    PlaceGrid(m_grid, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   LRESULT OnPropertyChanged(WPARAM, LPARAM) override { return 0; }
   LRESULT OnCheckBoxChanged(WPARAM, LPARAM) override { return 0; }
@@ -40,9 +31,6 @@ class SbqEmptySet : public CSbqAbstProperty {
   bool IsCh2On() override { return false; }
   int32_t GetSampleRate() override { return 0; }
 
-  PropertyGridCtrl* Grid() const { return m_grid; }
-
  private:
   int m_gridId;
-  QPointer<PropertyGridCtrl> m_grid;
 };
