@@ -19,6 +19,7 @@
 #include "app/CCheckBoxProp.h"
 #include "dsp/SbqChufaCalCenter.h"
 #include "platform/FakeAudioBackend.h"
+#include "platform/MessageBox.h"
 #include "scope/CSbqPropertyCtrl.h"
 #include "scope/SbqAcquisitionHost.h"
 
@@ -148,6 +149,23 @@ struct PaneDriver {
       QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     QTest::keyClick(combo, Qt::Key_Return);
   }
+  // A value typed outside a bounded row's range: refused with the row's
+  // message, the row keeps its value.
+  struct Refusal {
+    int id;
+    const char* typed;
+    int kept;
+    const char* message;
+  };
+  void ExpectRefused(std::initializer_list<Refusal> cases) {
+    for (const Refusal& c : cases) {
+      RecordingMessageBoxHandler boxes;
+      Type(c.id, c.typed);
+      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message}) << c.id << " " << c.typed;
+      EXPECT_EQ(Row(c.id)->GetValue().toInt(), c.kept) << c.id << " " << c.typed;
+    }
+  }
+
   CSbqPropertyCtrl* pane = nullptr;
 };
 

@@ -138,27 +138,15 @@ TEST(CSbqShKProperty, PauseStopsTheDeviceAndResumeStartsIt) {
 
 // Every bounded row refuses what lies outside its range with the row's message.
 TEST(CSbqShKProperty, BoundedRowsRefuseValuesOutsideTheirRange) {
-  struct Case {
-    int id;
-    const char* typed;
-    int kept;
-    const char* message;
-  };
-  const Case cases[] = {
+  PaneRig rig;
+  rig.ExpectRefused({
       {K::kTriggerLevel, "32768", 0, "Value must be between -32768 and 32767."},
       {K::kTriggerLevel, "-32769", 0, "Value must be between -32768 and 32767."},
       {K::kTriggerDelay, "101", 0, "Value must be between -100 and 100."},
       {K::kTriggerDelay, "-101", 0, "Value must be between -100 and 100."},
       {K::kBufferLength, "999", 96000, "Value must be between 1000 and 9999999."},
       {K::kBufferLength, "99999999999", 96000, "Value must be between 1000 and 9999999."},
-  };
-  PaneRig rig;
-  for (const Case& c : cases) {
-    RecordingMessageBoxHandler boxes;
-    rig.Type(c.id, c.typed);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message}) << c.typed;
-    EXPECT_EQ(rig.Row(c.id)->GetValue().toInt(), c.kept) << c.typed;
-  }
+  });
   EXPECT_EQ(rig.Current<K>()->BufferLength(), 96000);
 }
 

@@ -141,13 +141,8 @@ TEST(CSbqYShiProperty, SelectingCH2ShowsItsWaveAndAReturnToTheDemoAddsNoWaves) {
 }
 
 TEST(CSbqYShiProperty, BoundedRowsRefuseValuesOutsideTheirRange) {
-  struct Case {
-    int id;
-    const char* typed;
-    int kept;
-    const char* message;
-  };
-  const Case cases[] = {
+  DemoRig rig;
+  rig.ExpectRefused({
       {Y::kRate, "0", 48000, "Value must be between 1 and 9999999."},
       {Y::kBlockLength, "0", 10000, "Value must be between 1 and 9999999."},
       {Y::kPeak, "-1", 300, "Value must be between 0 and 9999999."},
@@ -157,14 +152,7 @@ TEST(CSbqYShiProperty, BoundedRowsRefuseValuesOutsideTheirRange) {
       {Y::kPhase, "-181", 0, "Value must be between -180 and 180."},
       {Y::kOffset, "-5", 0, "Value must be between 0 and 9999999."},
       {Y::kRefresh, "-1", 1000, "Value must be between 0 and 9999999."},
-  };
-  DemoRig rig;
-  for (const Case& c : cases) {
-    RecordingMessageBoxHandler boxes;
-    rig.Type(c.id, c.typed);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message}) << c.id << " " << c.typed;
-    EXPECT_EQ(rig.Row(c.id)->GetValue().toInt(), c.kept) << c.id;
-  }
+  });
   EXPECT_EQ(rig.host.demo.Synth(1).GetSampleRate(), 48000);
   EXPECT_EQ(rig.host.demo.m_samplesPerBlock.load(), 10000);
 }
