@@ -110,7 +110,24 @@ void CSbqShKProperty::AddRows(CAbsPropertyCtrl* pane) {
   card->AddSubItem(rate);
   card->AddSubItem(ListRow("位数", QStringLiteral("16"), "设置声卡的位数", kBits));
   m_grid->AddProperty(card);
+  AddTriggerRows();
 
+  auto* data = new PropertyGridProperty(QStringLiteral("数据属性"));
+  data->AddSubItem(NumberRow("缓冲区长度", m_bufferLength,
+                             "设置缓冲区的长度\n实际的数据个数为:\"缓冲区长度/2(声道数)/2(16位数据为2个字节)\"",
+                             kBufferLength, 1000, 9999999));
+  m_grid->AddProperty(data);
+
+  auto* top = new PropertyGridProperty(QStringLiteral("窗口顶端显示"));
+  top->AddSubItem(new CCheckBoxProp(pane, QStringLiteral("最大值"), true, QStringLiteral("是否显示测得波形的最大值"),
+                                    kShowMax));
+  top->AddSubItem(new CCheckBoxProp(pane, QStringLiteral("最小值"), true, QStringLiteral("是否显示测得波形的最小值"),
+                                    kShowMin));
+  m_grid->AddProperty(top);
+}
+
+// The trigger rows start from the pipeline's settings.
+void CSbqShKProperty::AddTriggerRows() {
   m_triggerMode = TriggerSoftware;
   auto* trigger = new PropertyGridProperty(QStringLiteral("触发条件"));
   PropertyGridProperty* mode = ListRow("触发", QStringLiteral("软件触发"), "设置软件/硬件触发", kTriggerMode);
@@ -131,19 +148,6 @@ void CSbqShKProperty::AddRows(CAbsPropertyCtrl* pane) {
                                 "设置触发延迟\n以百分比的形式设置，\t\t其中缓冲区长度/存储深度就是100%",
                                 kTriggerDelay, -100, 100));
   m_grid->AddProperty(trigger);
-
-  auto* data = new PropertyGridProperty(QStringLiteral("数据属性"));
-  data->AddSubItem(NumberRow("缓冲区长度", m_bufferLength,
-                             "设置缓冲区的长度\n实际的数据个数为:\"缓冲区长度/2(声道数)/2(16位数据为2个字节)\"",
-                             kBufferLength, 1000, 9999999));
-  m_grid->AddProperty(data);
-
-  auto* top = new PropertyGridProperty(QStringLiteral("窗口顶端显示"));
-  top->AddSubItem(new CCheckBoxProp(pane, QStringLiteral("最大值"), true, QStringLiteral("是否显示测得波形的最大值"),
-                                    kShowMax));
-  top->AddSubItem(new CCheckBoxProp(pane, QStringLiteral("最小值"), true, QStringLiteral("是否显示测得波形的最小值"),
-                                    kShowMin));
-  m_grid->AddProperty(top);
 }
 
 bool CSbqShKProperty::CanClose() {

@@ -93,6 +93,7 @@ class CSbqShKProperty : public SbqGridSet<CSbqAbstProperty> {
   void UpdateTriggerSources();
   void EnableSourceRows();
   void AddRows(CAbsPropertyCtrl* pane);
+  void AddTriggerRows();
 
   int32_t m_bufferLength = 96000;
   int32_t m_sampleRate = 48000;
