@@ -93,8 +93,8 @@ TEST(CSbqYShiProperty, FrequencyChangesReachTheRunningWaveAndHalfTheRateIsRefuse
 TEST(CSbqYShiProperty, TheWaveRowShowsTheDutyRowForARectangleAndOpensTheDialogForAComposite) {
   DemoRig rig;
   std::vector<int> dialogs;
-  Y::SetDialogRunner([&](QDialog& d) {
-    dialogs.push_back(static_cast<CYsWaveDialog*>(&d) != nullptr);
+  Y::SetDialogRunner([&](QDialog&) {
+    dialogs.push_back(1);
     // The user builds two waves for CH1 and confirms.
     rig.host.demo.EditSynth(1, [](CBasicCreatWave& s) {
       s.Clear();
