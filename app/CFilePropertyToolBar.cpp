@@ -1,7 +1,9 @@
 #include "app/CFilePropertyToolBar.h"
 
 #include <QAbstractEventDispatcher>
+#include <QComboBox>
 #include <QThread>
+#include <QToolButton>
 
 #include "app/CClassViewMenuButton.h"
 #include "framework/CmdTarget.h"
@@ -61,6 +63,38 @@ bool CFilePropertyToolBar::ReplaceButton(int id, CClassViewMenuButton* button) {
   return true;
 }
 
+bool CFilePropertyToolBar::SetTextButton(int id, const QString& text) {
+  QAction* a = FindButton(id);
+  auto* button = a ? qobject_cast<QToolButton*>(widgetForAction(a)) : nullptr;
+  if (!button) return false;
+  a->setText(text);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return true;
+}
+
+QComboBox* CFilePropertyToolBar::ReplaceWithComboBox(int id, int width, const QStringList& items, int selected) {
+  QAction* old = FindButton(id);
+  if (!old) return nullptr;
+  auto* list = new QComboBox(this);
+  list->setObjectName(QStringLiteral("toolBarList%1").arg(id));
+  list->setEditable(false);
+  list->addItems(items);
+  list->setCurrentIndex(selected);
+  list->setFixedWidth(width);
+  list->setToolTip(old->toolTip());
+  connect(list, qOverload<int>(&QComboBox::activated), this, [this, id](int) { SendCommand(id); });
+  QAction* placed = insertWidget(old, list);
+  placed->setData(id);
+  removeAction(old);
+  old->deleteLater();
+  return list;
+}
+
+QComboBox* CFilePropertyToolBar::FindComboBox(int id) const {
+  QAction* a = FindButton(id);
+  return a ? qobject_cast<QComboBox*>(widgetForAction(a)) : nullptr;
+}
+
 void CFilePropertyToolBar::SendCommand(int id) {
   // A target with command handlers takes the command through them; any
   // other target gets it as a message.
@@ -93,6 +127,7 @@ void CFilePropertyToolBar::OnUpdateCmdUI() {
     const bool enabled = ui.enabled;
     if (a->isEnabled() != enabled) a->setEnabled(enabled);
     if (a->isCheckable() && a->isChecked() != ui.checked) a->setChecked(ui.checked);
-    if (auto* b = qobject_cast<CClassViewMenuButton*>(widgetForAction(a))) b->setEnabled(enabled);
+    QWidget* w = widgetForAction(a);
+    if (qobject_cast<CClassViewMenuButton*>(w) || qobject_cast<QComboBox*>(w)) w->setEnabled(enabled);
   }
 }

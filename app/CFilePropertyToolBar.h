@@ -8,6 +8,7 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QStringList>
 #include <QToolBar>
 
 #include "framework/WinMessage.h"
@@ -33,6 +34,7 @@ struct ToolBarCmdUI {
 };
 
 class CClassViewMenuButton;
+class QComboBox;
 
 class CFilePropertyToolBar : public QToolBar {
  public:
@@ -50,6 +52,15 @@ class CFilePropertyToolBar : public QToolBar {
   QWidget* ButtonWidget(int id) const;
   // Puts a drop-down menu button in place of the button with that id.
   bool ReplaceButton(int id, CClassViewMenuButton* button);
+  // Shows the button with that id as its text alone; false when there is none.
+  bool SetTextButton(int id, const QString& text);
+  // Puts a drop-down list, width pixels wide, with the items and the item at
+  // selected chosen, in place of the button with that id; choosing an item
+  // sends the id as a command (the list's selection end). Null when there is
+  // no such button.
+  QComboBox* ReplaceWithComboBox(int id, int width, const QStringList& items, int selected);
+  // The drop-down list that stands for that id; null when its button is none.
+  QComboBox* FindComboBox(int id) const;
 
   // Asks the target for every button's state and shows it.
   void OnUpdateCmdUI();

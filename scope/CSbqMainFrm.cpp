@@ -14,6 +14,8 @@
 #include "framework/DockPane.h"
 #include "platform/MessageBox.h"
 #include "resources/Resources.h"
+#include "scope/CSbqPropertyCtrl.h"
+#include "scope/SbqFrameHost.h"
 
 namespace {
 
@@ -127,7 +129,7 @@ bool CSbqMainFrm::CreatePanes() {
   };
   // A pane whose own class is not built yet is a plain pane of its id and title.
   if (!(m_wndFengxiProperty = make(new DockPane, kAnalysisPane))) return false;
-  if (!(m_wndSbqProperty = make(new DockPane, kAcquisitionPane))) return false;
+  if (!(m_wndSbqProperty = make(NewAcquisitionPane(this), kAcquisitionPane))) return false;
   if (!(m_wndFileProperty = make(new DockPane, kDataFilePane))) return false;
   if (!(m_wndFilterFileProperty = make(new DockPane, kFilterFilePane))) return false;
   return true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
@@ -185,4 +186,43 @@ TEST(CFilePropertyToolBar, ButtonsShowTheirCommandsPicturesOrTheirTexts) {
   EXPECT_EQ(generate->text(), "生成");
   EXPECT_EQ(generate->toolTip(), "生成");
   EXPECT_EQ(generate->iconSize(), bar->iconSize());
+}
+
+TEST(CFilePropertyToolBar, ADropDownListInPlaceOfAButtonSendsItsIdOnEveryChoice) {
+  constexpr int kChannel = 32939, kGrab = 32949;
+  TestPane pane;
+  pane.Create("p", nullptr, 1);
+  auto* bar = new CFilePropertyToolBar(pane.Client());
+  bar->SetOwner(&pane);
+  bar->AddButton(kGrab, "抓帧");
+  bar->AddButton(kChannel, "抓帧通道");
+  EXPECT_EQ(bar->ReplaceWithComboBox(4711, 60, {"x"}, 0), nullptr);
+  QComboBox* list = bar->ReplaceWithComboBox(kChannel, 60, {"左通道", "右通道", "双通道"}, 2);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(bar->FindComboBox(kChannel), list);
+  EXPECT_EQ(bar->FindComboBox(kGrab), nullptr);
+  EXPECT_EQ(list->width(), 60);
+  EXPECT_EQ(list->currentText(), "双通道");
+  // The list keeps the button's place, after "抓帧".
+  ASSERT_EQ(bar->actions().size(), 2);
+  EXPECT_EQ(bar->actions()[1]->data().toInt(), kChannel);
+  ASSERT_TRUE(bar->SetTextButton(kGrab, "抓帧"));
+  EXPECT_EQ(qobject_cast<QToolButton*>(bar->ButtonWidget(kGrab))->toolButtonStyle(), Qt::ToolButtonTextOnly);
+  EXPECT_FALSE(bar->SetTextButton(kChannel, "x"));
+  pane.resize(300, 80);
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(list->currentText(), "右通道");
+  EXPECT_EQ(pane.commands, std::vector<int>{kChannel});
+  // The update pass greys a list like any button; one nobody updates keeps its state.
+  bar->AddButton(kRecord, "帧数");
+  QComboBox* frames = bar->ReplaceWithComboBox(kRecord, 45, {"1帧", "2帧"}, 0);
+  bar->OnUpdateCmdUI();
+  EXPECT_FALSE(frames->isEnabled());
+  EXPECT_TRUE(list->isEnabled());
+  pane.recordEnabled = true;
+  bar->OnUpdateCmdUI();
+  EXPECT_TRUE(frames->isEnabled());
 }

@@ -1,0 +1,190 @@
+#pragma once
+// The acquisition pane on a test frame: a real sound-card capture (on the
+// fake sound card unless a test names an ALSA device), a real demo source and
+// a real trigger, with the views' channel switches, the grabs and the USB
+// source choice recorded. Helpers drive the set's grid with real clicks and
+// keys.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "acquisition/CWaveIn.h"
+#include "acquisition/CYanshiWave.h"
+#include "app/CCheckBoxProp.h"
+#include "dsp/SbqChufaCalCenter.h"
+#include "platform/FakeAudioBackend.h"
+#include "platform/MessageBox.h"
+#include "scope/CSbqPropertyCtrl.h"
+#include "scope/SbqAcquisitionHost.h"
+
+struct GrabCall {
+  int32_t rate, channels;
+  bool ch1, ch2;
+  int32_t frames;
+  bool operator==(const GrabCall&) const = default;
+};
+
+class TestScopeHost : public SbqAcquisitionHost {
+ public:
+  TestScopeHost() { capture.m_device.SetBackend(&audio); }
+
+  CWaveIn* SoundCard() override { return &capture; }
+  CYanshiWave* Demo() override { return &demo; }
+  SbqChufaCalCenter* Trigger() override { return &trigger; }
+  void EnableCh1() override { Switch("EnableCh1", ch1View, true); }
+  void EnableCh2() override { Switch("EnableCh2", ch2View, true); }
+  void DisableCh1() override { Switch("DisableCh1", ch1View, false); }
+  void DisableCh2() override { Switch("DisableCh2", ch2View, false); }
+  void StartGrab(int32_t rate, int32_t channels, bool ch1, bool ch2, int32_t frames) override {
+    grabs.push_back({rate, channels, ch1, ch2, frames});
+  }
+  void CancelGrab() override { ++cancels; }
+  void SelectUsbDevice(const std::string& name) override {
+    calls.push_back("SelectUsbDevice(" + name + ")");
+    usbSource = name;
+    hasUsb = !name.empty();
+  }
+  bool HasUsbSource() override { return hasUsb; }
+  std::string UsbSourceDeviceName() override { return usbSource; }
+  UsbDevMng* UsbDevices() override { return nullptr; }
+  std::vector<std::string> OscilloscopeDeviceNames() override { return devices; }
+
+  static bool Sink(void* user, WaveUpdateMsg*) {
+    ++static_cast<TestScopeHost*>(user)->blocks;
+    return true;
+  }
+
+  FakeAudioBackend audio;
+  SbqChufaCalCenter trigger;
+  std::atomic<int> blocks{0};
+  CWaveIn capture{this, &TestScopeHost::Sink};
+  CYanshiWave demo{this, &TestScopeHost::Sink};
+  std::vector<std::string> calls;
+  bool ch1View = false, ch2View = false;
+  std::vector<GrabCall> grabs;
+  int cancels = 0;
+  std::string usbSource;
+  bool hasUsb = false;
+  std::vector<std::string> devices;  // the oscilloscope devices the list offers
+
+ private:
+  void Switch(const char* name, bool& flag, bool on) {
+    calls.push_back(name);
+    flag = on;
+  }
+};
+
+// Drives an acquisition pane as a user does.
+struct PaneDriver {
+  template <typename Set>
+  Set* Current() const {
+    return dynamic_cast<Set*>(pane->CurrentSet());
+  }
+  PropertyGridCtrl* Grid() const {
+    for (PropertyGridCtrl* g : pane->Client()->findChildren<PropertyGridCtrl*>())
+      if (g->isVisible()) return g;
+    return nullptr;
+  }
+  PropertyGridProperty* Row(int id) const { return Grid()->FindItemByData(static_cast<uintptr_t>(id)); }
+
+  // Chooses a source as a user does: the list drops down (and is refilled),
+  // the arrow keys move to the entry, Enter chooses it.
+  void ChooseSource(const QString& name) {
+    QComboBox* list = pane->SourceList();
+    list->setFocus();
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    const int target = list->findText(name);
+    ASSERT_GE(target, 0) << name.toStdString();
+    for (int i = 0; i < 20 && view->currentIndex().row() != target; ++i)
+      QTest::keyClick(view, view->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  // One arrow key in the closed list: the neighbouring entry is chosen at once.
+  void StepSource(Qt::Key key) {
+    pane->SourceList()->setFocus();
+    QTest::keyClick(pane->SourceList(), key);
+  }
+  // Clicks a check row's box.
+  void ClickCheck(int id) {
+    Grid()->viewport()->grab();  // lays the rows out
+    auto* row = dynamic_cast<CCheckBoxProp*>(Row(id));
+    ASSERT_TRUE(row);
+    Grid()->SetCurSel(row);
+    Grid()->viewport()->grab();
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, row->CheckRect().center());
+  }
+  // Types a value into a text or number row and presses Enter.
+  void Type(int id, const QString& text) {
+    PropertyGridCtrl* grid = Grid();
+    grid->setFocus();
+    grid->SetCurSel(Row(id));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QLineEdit* edit = grid->InPlaceEdit();
+    ASSERT_TRUE(edit) << id;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (grid->IsEditing()) QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Escape);
+  }
+  // Picks an option of a list row with the keyboard.
+  void Choose(int id, const QString& option) {
+    PropertyGridCtrl* grid = Grid();
+    grid->setFocus();
+    grid->SetCurSel(Row(id));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QComboBox* combo = grid->InPlaceCombo();
+    ASSERT_TRUE(combo) << id;
+    if (combo->view()->isVisible()) combo->hidePopup();
+    const int target = combo->findText(option);
+    ASSERT_GE(target, 0) << option.toStdString();
+    for (int i = 0; i < 40 && combo->currentIndex() != target; ++i)
+      QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(combo, Qt::Key_Return);
+  }
+  // A value typed outside a bounded row's range: refused with the row's
+  // message, the row keeps its value.
+  struct Refusal {
+    int id;
+    const char* typed;
+    int kept;
+    const char* message;
+  };
+  void ExpectRefused(std::initializer_list<Refusal> cases) {
+    for (const Refusal& c : cases) {
+      RecordingMessageBoxHandler boxes;
+      Type(c.id, c.typed);
+      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message}) << c.id << " " << c.typed;
+      EXPECT_EQ(Row(c.id)->GetValue().toInt(), c.kept) << c.id << " " << c.typed;
+    }
+  }
+
+  CSbqPropertyCtrl* pane = nullptr;
+};
+
+// The pane on the test frame, made and shown with the sound-card set current.
+struct PaneRig : PaneDriver {
+  PaneRig() {
+    pane = new CSbqPropertyCtrl(&host);
+    pane->Create(QStringLiteral("属性设置"), nullptr, CSbqPropertyCtrl::kPaneId);
+    pane->resize(320, 900);
+    pane->show();
+    exposed = QTest::qWaitForWindowExposed(pane);
+  }
+  ~PaneRig() {
+    delete pane;
+    host.demo.StopCh1();
+    host.demo.StopCh2();
+    host.capture.StopAll();
+  }
+
+  TestScopeHost host;
+  bool exposed = false;
+};

@@ -1,0 +1,246 @@
+// The oscilloscope from a user's seat: the running application, its
+// oscilloscope tab, the acquisition pane's list and grid, the demo and a
+// sound card that runs in real time (ALSA's file plugin reading a FIFO that
+// a feeder fills at the signal's rate), all through clicks and keys; what the
+// waveform view draws is read from its pixels and read-outs.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTabBar>
+#include <mutex>
+
+#include "AcquisitionRig.h"
+#include "PacedSoundCard.h"
+#include "ScopeFixture.h"
+#include "TestEnv.h"
+#include "dsp/SbqFilterCalCenter.h"
+#include "dsp/SbqSubscription.h"
+#include "plot/AdvDsoPlot.h"
+#include "scope/CSbqBoxingView.h"
+#include "scope/CSbqShKProperty.h"
+#include "scope/CSbqYShiProperty.h"
+
+namespace {
+
+constexpr int32_t kRate = 48000;
+constexpr int64_t kBlockFrames = 96000 / 4;  // the sound-card set's buffer length / 4
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (done()) return true;
+    Pump(20);
+  }
+  return done();
+}
+
+// Where a colour was drawn inside the plot area, as fractions of its width
+// (left, right) and of its height around the centre line (above, below).
+struct TraceExtent {
+  int pixels = 0;
+  double left = 0, right = 0, above = 0, below = 0;
+};
+
+TraceExtent ExtentOf(AdvPlot* plot, QRgb colour) {
+  QImage frame;
+  TraceExtent e;
+  if (!plot->RenderFrame(&frame)) return e;
+  const IRect r = plot->PlotRect(), legend = plot->LegendRect();
+  int minX = r.right, maxX = r.left, minY = r.bottom, maxY = r.top;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      if (x >= legend.left && x < legend.right && y >= legend.top && y < legend.bottom) continue;
+      if (frame.pixel(x, y) != colour) continue;
+      ++e.pixels;
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+  const double w = r.Width(), h = r.Height(), mid = r.top + h / 2;
+  e.left = (minX - r.left) / w;
+  e.right = (maxX - r.left) / w;
+  e.above = (mid - minY) / h;
+  e.below = (maxY - mid) / h;
+  return e;
+}
+
+class OscilloscopeRoad : public ScopeTest {
+ protected:
+  void SetUp() override {
+    fifo = paced::Setup(testenv::makeTempDir("alsa"));
+    ScopeTest::SetUp();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    drive.pane = dynamic_cast<CSbqPropertyCtrl*>(Frame()->AcquisitionPane());
+    ASSERT_TRUE(drive.pane);
+    ShowPaneTab(QStringLiteral("属性设置"));
+    ASSERT_TRUE(drive.pane->isVisible());
+    ASSERT_TRUE(WaveformView());
+    plot = WaveformView()->GetDsoPlot();
+  }
+  void TearDown() override {
+    held.Reset();
+    if (feed) feed->Stop();
+    ScopeTest::TearDown();
+  }
+
+  // Clicks the tab of the docked pane with that title.
+  void ShowPaneTab(const QString& title) {
+    for (QTabBar* bar : Frame()->findChildren<QTabBar*>())
+      for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i) == title) {
+          QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+          Pump();
+          return;
+        }
+  }
+  bool WaitForReadouts(const std::string& left, const std::string& left2, const std::string& right = {},
+                       const std::string& right2 = {}, int ms = 8000) {
+    return WaitFor(
+        [&] {
+          return plot->GetReadoutTopLeft() == left && plot->GetReadoutTopLeft2() == left2 &&
+                 (right.empty() || plot->GetReadoutTopRight() == right) &&
+                 (right2.empty() || plot->GetReadoutTopRight2() == right2);
+        },
+        ms);
+  }
+  std::string Readouts() {
+    return plot->GetReadoutTopLeft() + " | " + plot->GetReadoutTopLeft2() + " | " + plot->GetReadoutTopRight() +
+           " | " + plot->GetReadoutTopRight2();
+  }
+  void StartFeed(std::vector<int16_t> loop) {
+    feed = std::make_unique<paced::Feed>(fifo, kBlockFrames, kRate, std::move(loop));
+    ASSERT_TRUE(feed->IsOpen());
+  }
+
+  std::string fifo;
+  PaneDriver drive;
+  AdvDsoPlot* plot = nullptr;
+  std::unique_ptr<paced::Feed> feed;
+  SbqSubscription held;
+};
+
+const QRgb kCyan = qRgb(0, 255, 255);  // "CH1" 0xFFFF00
+const QRgb kRed = qRgb(255, 0, 0);     // "CH2" 0x0000FF
+
+TEST_F(OscilloscopeRoad, DemoThenSoundCardThenAnotherRateThenCloseWhileRunning) {
+  // The demo with its defaults: a 1000 Hz sine of peak 300 at 48 kHz in
+  // blocks of 10000 samples.
+  drive.ChooseSource("仿真模式");
+  ASSERT_TRUE(drive.Current<CSbqYShiProperty>());
+  drive.ClickCheck(CSbqYShiProperty::kCh1);
+  ASSERT_TRUE(WaitForReadouts("CH1: 最大值 300 mV  最小值 -300 mV 峰峰值 600 mV", "频率 1000 Hz")) << Readouts();
+  Pump(100);
+  double x0 = 0, x1 = 0;
+  plot->GetXRange(&x0, &x1);
+  EXPECT_DOUBLE_EQ(x0, 0.0);
+  EXPECT_DOUBLE_EQ(x1, 500e6);
+  EXPECT_EQ(plot->XAxis().caption, "50 ms/格");
+  EXPECT_EQ(plot->LeftAxis().caption, "100 mV/格");
+  EXPECT_EQ(plot->Title().text, "示波特性");
+  TraceExtent cyan = ExtentOf(plot, kCyan);
+  ASSERT_GT(cyan.pixels, 200);
+  EXPECT_LE(cyan.left, 0.02);
+  EXPECT_NEAR(cyan.right, 10000.0 / 48000.0 / 0.5, 0.02);
+  EXPECT_NEAR(cyan.above, 0.30, 0.02);
+  EXPECT_NEAR(cyan.below, 0.30, 0.02);
+  Frame()->grab().save(QString::fromStdString(testenv::binaryDir() + "/oscilloscope-demo.png"));
+
+  // The sound card: CH1 a 20 Hz sine of peak 800, CH2 30 Hz of peak 500.
+  // Their peak bins of 32768 at 48 kHz, 14 and 20, read (bin x rate) >> 15:
+  // 20 Hz and 29 Hz.
+  drive.ClickCheck(CSbqYShiProperty::kCh1);
+  drive.ChooseSource("声卡");
+  ASSERT_TRUE(drive.Current<CSbqShKProperty>());
+  StartFeed(paced::TwoSines(kRate, kRate, 800, 20, 500, 30));
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+  drive.ClickCheck(CSbqShKProperty::kCh2);
+  ASSERT_TRUE(Frame()->m_waveIn.IsCh1On() && Frame()->m_waveIn.IsCh2On());
+  EXPECT_TRUE(WaitForReadouts("CH1: 最大值 800 mV  最小值 -800 mV 峰峰值 1600 mV", "频率 20 Hz",
+                              "CH2: 最大值 500 mV  最小值 -500 mV 峰峰值 1000 mV", "频率 29 Hz"))
+      << Readouts();
+  Pump(600);
+  cyan = ExtentOf(plot, kCyan);
+  const TraceExtent red = ExtentOf(plot, kRed);
+  ASSERT_GT(cyan.pixels, 200);
+  ASSERT_GT(red.pixels, 200);
+  EXPECT_NEAR(cyan.above, 0.40, 0.03);  // 800 of the left axis' 1000
+  EXPECT_NEAR(cyan.below, 0.40, 0.03);
+  EXPECT_NEAR(red.above, 0.50, 0.03);  // 500 of the right axis' 500
+  EXPECT_NEAR(red.right, 1.0, 0.02);   // 24000 samples at 48 kHz fill the 500 ms axis
+  Frame()->grab().save(QString::fromStdString(testenv::binaryDir() + "/oscilloscope-soundcard.png"));
+  EXPECT_TRUE(boxes.Texts().empty());
+
+  // 96 kHz: the same samples now span half the time, so the signal reads as
+  // 40 Hz (bin 14 at 96 kHz: 41 Hz) and the trace takes half the 500 ms axis.
+  drive.ClickCheck(CSbqShKProperty::kCh2);
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+  drive.Choose(CSbqShKProperty::kRate, "96K");
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+  EXPECT_EQ(Frame()->m_waveIn.m_sampleRate, 96000u);
+  EXPECT_TRUE(WaitForReadouts("CH1: 最大值 800 mV  最小值 -800 mV 峰峰值 1600 mV", "频率 41 Hz")) << Readouts();
+  Pump(600);
+  cyan = ExtentOf(plot, kCyan);
+  EXPECT_NEAR(cyan.right, 24000.0 / 96000.0 / 0.5, 0.03);
+
+  // Closing the frame while the sound card runs ends everything in order.
+  QPointer<CSbqMainFrm> frame = Frame();
+  frame->close();
+  QTRY_VERIFY_WITH_TIMEOUT(!frame, 5000);
+  EXPECT_EQ(app->m_pSbqMainFrm, nullptr);
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// The first samples of successive frames, as the pipeline hands them on.
+struct FrameStarts {
+  std::mutex lock;
+  std::vector<int32_t> first;
+  static bool OnBlock(void* user, BoxingFilterInfo* info) {
+    auto* self = static_cast<FrameStarts*>(user);
+    if (info && info->samples && info->count > 0) {
+      std::lock_guard<std::mutex> g(self->lock);
+      self->first.push_back(info->samples[0]);
+    }
+    return true;
+  }
+  std::vector<int32_t> Take(size_t n) {
+    std::lock_guard<std::mutex> g(lock);
+    if (first.size() < n) return {};
+    return std::vector<int32_t>(first.end() - static_cast<std::ptrdiff_t>(n), first.end());
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> g(lock);
+    first.clear();
+  }
+};
+
+int32_t Spread(const std::vector<int32_t>& v) {
+  return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+}
+
+// A 997.3 Hz sine: each 0.5 s block starts 0.65 of a cycle later than the one
+// before, so only a trigger makes the frames start at the same phase.
+TEST_F(OscilloscopeRoad, AnEdgeTriggerOnCH1AtLevelZeroHoldsThePhaseOfSuccessiveFrames) {
+  constexpr double kPeak = 800, kFrequency = 997.3;
+  const double step = 2 * M_PI * kFrequency / kRate * kPeak;  // the largest change between two samples
+  StartFeed(paced::TwoSines(kRate, 10 * kRate, kPeak, kFrequency, 0, 0));
+  FrameStarts starts;
+  held = SbqSubscription::Filtered(&Frame()->m_calCenterMng, ChannelCh1, nullptr, &starts, &FrameStarts::OnBlock);
+  ASSERT_TRUE(drive.Current<CSbqShKProperty>());
+  drive.Type(CSbqShKProperty::kTriggerLevel, "0");
+  drive.Choose(CSbqShKProperty::kTriggerType, "上升沿");
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+  ASSERT_TRUE(WaitFor([&] { return starts.Take(6).size() == 6; }, 8000));
+  std::vector<int32_t> triggered = starts.Take(5);  // the first frame may precede the feed's first block
+  EXPECT_LE(Spread(triggered), step) << ::testing::PrintToString(triggered);
+  for (int32_t v : triggered) EXPECT_LE(std::abs(v), step) << v;  // at the level
+
+  drive.Choose(CSbqShKProperty::kTriggerType, "不触发");
+  starts.Clear();
+  ASSERT_TRUE(WaitFor([&] { return starts.Take(5).size() == 5; }, 8000));
+  const std::vector<int32_t> free = starts.Take(4);
+  EXPECT_GT(Spread(free), 4 * step) << ::testing::PrintToString(free);
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+}
+
+}  // namespace
