@@ -30,6 +30,7 @@ class AdvPlotMouseHost : public PlotMouseHost {
   void ZoomOutXCentred(bool redraw) override { m_plot->ZoomOutXCentred(redraw); }
   void ZoomInXAtPoint(bool redraw) override { m_plot->ZoomInXAtPoint(redraw); }
   void ZoomOutXAtPoint(bool redraw) override { m_plot->ZoomOutXAtPoint(redraw); }
+  void WheelOverPlot(bool in) override { m_plot->WheelZoomPlot(in); }
   void SelectPreviousTrack() override {
     if (m_plot->GetWaveMng() != nullptr) m_plot->GetWaveMng()->SelectPreviousVisibleTrack();
   }
@@ -217,6 +218,7 @@ void AdvPlot::ZoomOutYCentred(bool l, bool redraw) {
 }
 void AdvPlot::ZoomInYActive() { ZoomInY(!ShiftHeldNow(), true); }
 void AdvPlot::ZoomOutYActive() { ZoomOutY(!ShiftHeldNow(), true); }
+void AdvPlot::WheelZoomPlot(bool in) { in ? ZoomInXAtPoint(true) : ZoomOutXAtPoint(true); }
 
 // ---------------------------------------------------------------- modes
 
