@@ -21,6 +21,7 @@
 #include "app/CPaneShell.h"
 #include "app/CVelmApp.h"
 #include "app/UsbDevWatch.h"
+#include "app/VolumeControl.h"
 #include "framework/AutoHide.h"
 #include "framework/DesktopAlert.h"
 #include "framework/Shell.h"
@@ -231,6 +232,7 @@ void CMainFrame::BindCommands() {
   OnCommand(ID_WINDOW_MANAGER, [this] { ShowWindowsDialog(); });
   OnCommand(126, [] {});
   OnCommand(ID_USER_MANUAL, [this] { OnUserManual(); });
+  OnCommand(ID_VOLUME_CONTROL, [] { StartVolumeControl(); });
   OnCommand(ID_VIEW_FULLSCREEN, [this] { OnViewFullScreen(); });
   OnUpdateCommand(ID_VIEW_FULLSCREEN, [this](CCmdUI* ui) { ui->SetCheck(m_bFullScreen); });
 }

@@ -79,3 +79,10 @@ void SbqFilterCalCenter::Unregister(int32_t key, const CBasicFilter* filter, voi
 }
 
 void SbqFilterCalCenter::Clear() { m_infos.clear(); }
+
+std::vector<FilteredSubscriber> SbqFilterCalCenter::Subscribers() const {
+  std::vector<FilteredSubscriber> out;
+  for (const auto& i : m_infos)
+    for (const filtercallback& c : i->Consumers()) out.push_back({i->key, i->Filter(), c.user});
+  return out;
+}

@@ -34,6 +34,7 @@ class BoxingFilterInfo {
   void AddConsumer(void* user, FilterCallbackFn fn);
   void RemoveConsumer(void* user);
   bool Empty() const { return m_callbacks.empty(); }
+  const std::vector<filtercallback>& Consumers() const { return m_callbacks; }
   static bool OnBlock(void* self, SbqCalMsg* msg);
 
   // What consumers read.
@@ -52,6 +53,13 @@ class BoxingFilterInfo {
   std::vector<filtercallback> m_callbacks;  // registration order
 };
 
+// One consumer of the filter stage: what it subscribed with.
+struct FilteredSubscriber {
+  int32_t key;
+  const CBasicFilter* filter;
+  void* user;
+};
+
 class SbqFilterCalCenter {
  public:
   explicit SbqFilterCalCenter(SbqBoxingCalCenter* boxing) : m_boxing(boxing) {}
@@ -64,6 +72,8 @@ class SbqFilterCalCenter {
   void Clear();
 
   size_t SubscriptionCount() const { return m_infos.size(); }
+  // Every consumer of every pair, in creation order (callers hold the manager lock).
+  std::vector<FilteredSubscriber> Subscribers() const;
 
  private:
   BoxingFilterInfo* Find(int32_t key, const CBasicFilter* filter) const;

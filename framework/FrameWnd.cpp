@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -240,7 +242,13 @@ void CMDIFrameWnd::MDIAddChild(CMDIChildWnd* child) {
   if (!child || TabIndexOf(child) >= 0) return;
   child->m_pMDIFrame = this;
   m_children.push_back(child);
-  m_stack->addWidget(child);
+  if (m_area) {
+    QMdiSubWindow* sw = m_area->addSubWindow(child);
+    sw->setAttribute(Qt::WA_DeleteOnClose, false);
+    sw->show();
+  } else {
+    m_stack->addWidget(child);
+  }
   CDocument* doc = child->GetActiveDocument();
   m_tabs->addTab(doc ? doc->GetTitle() : QString());
   if (m_children.size() == 1) SetCurrent(0);
@@ -250,13 +258,26 @@ void CMDIFrameWnd::RemoveChild(CMDIChildWnd* child) {
   int i = TabIndexOf(child);
   if (i < 0) return;
   m_children.erase(m_children.begin() + i);
-  m_stack->removeWidget(child);
+  if (m_area) {
+    if (QMdiSubWindow* sw = SubWindowOf(child)) {
+      QSignalBlocker block(m_area);
+      sw->setWidget(nullptr);  // the child is going on its own
+      sw->hide();
+      sw->deleteLater();
+    }
+  } else {
+    m_stack->removeWidget(child);
+  }
   m_tabs->removeTab(i);
   child->m_pMDIFrame = nullptr;
   if (m_active == child) {
     m_active = nullptr;
     SetActiveView(nullptr);
-    if (!m_children.empty()) SetCurrent(std::min<int>(i, static_cast<int>(m_children.size()) - 1));
+    if (!m_children.empty()) {
+      SetCurrent(std::min<int>(i, static_cast<int>(m_children.size()) - 1));
+    } else if (m_nDefaultMenuId && m_shownMenu != m_nDefaultMenuId && LoadMenuBar(m_nDefaultMenuId)) {
+      m_shownMenu = m_nDefaultMenuId;  // no child left: the frame's own menu
+    }
   }
 }
 
@@ -284,7 +305,14 @@ void CMDIFrameWnd::SetCurrent(int index) {
   CView* before = GetActiveView();
   CView* after = next->GetActiveView();
   m_active = next;
-  m_stack->setCurrentWidget(next);
+  if (m_area) {
+    if (QMdiSubWindow* sw = SubWindowOf(next); sw && m_area->currentSubWindow() != sw) {
+      QSignalBlocker block(m_area);
+      m_area->setActiveSubWindow(sw);
+    }
+  } else {
+    m_stack->setCurrentWidget(next);
+  }
   {
     QSignalBlocker block(m_tabs);
     m_tabs->setCurrentIndex(index);
@@ -314,4 +342,61 @@ bool CMDIFrameWnd::OnCmdMsg(int id, CCmdUI* pCmdUI) {
   if (HandleOwnCommand(id, pCmdUI)) return true;
   CWinApp* app = AfxGetApp();
   return app && app->OnCmdMsg(id, pCmdUI);
+}
+
+void CMDIFrameWnd::UseSubWindowArea() {
+  if (m_area || !m_children.empty()) return;
+  m_area = new QMdiArea(this);
+  m_area->setObjectName(QStringLiteral("mdiArea"));
+  m_area->setViewMode(QMdiArea::SubWindowView);
+  m_tabs->hide();
+  QWidget* client = centralWidget();
+  client->layout()->addWidget(m_area);
+  m_stack->hide();
+  connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { OnSubWindowActivated(w); });
+}
+
+QMdiSubWindow* CMDIFrameWnd::SubWindowOf(const CMDIChildWnd* child) const {
+  if (!m_area || !child) return nullptr;
+  for (QMdiSubWindow* sw : m_area->subWindowList())
+    if (sw->widget() == child) return sw;
+  return nullptr;
+}
+
+void CMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
+  // Null comes when the frame itself loses the focus: the last child stays
+  // the active one, as it does for the framework's own MDI frames.
+  if (!window) return;
+  for (size_t i = 0; i < m_children.size(); ++i)
+    if (window->widget() == m_children[i] && m_children[i] != m_active) {
+      MDIActivateTab(static_cast<int>(i));
+      return;
+    }
+}
+
+void CMDIFrameWnd::MDICascade() {
+  if (m_area) m_area->cascadeSubWindows();
+}
+
+void CMDIFrameWnd::MDITile(bool sideBySide) {
+  if (!m_area) return;
+  std::vector<QMdiSubWindow*> shown;
+  for (CMDIChildWnd* c : m_children)
+    if (QMdiSubWindow* sw = SubWindowOf(c); sw && sw->isVisible() && !sw->isMinimized()) shown.push_back(sw);
+  if (shown.empty()) return;
+  const QRect area = m_area->viewport()->rect();
+  const int n = static_cast<int>(shown.size());
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sw = shown[static_cast<size_t>(i)];
+    if (sw->isMaximized()) sw->showNormal();
+    QRect r;
+    if (sideBySide) {
+      const int x0 = area.width() * i / n, x1 = area.width() * (i + 1) / n;
+      r = QRect(x0, 0, x1 - x0, area.height());
+    } else {
+      const int y0 = area.height() * i / n, y1 = area.height() * (i + 1) / n;
+      r = QRect(0, y0, area.width(), y1 - y0);
+    }
+    sw->setGeometry(r);
+  }
 }

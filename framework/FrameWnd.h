@@ -21,6 +21,8 @@ class CView;
 class CDocument;
 class CMDIFrameWnd;
 class QAction;
+class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QStackedWidget;
 class QToolBar;
@@ -142,6 +144,17 @@ class CMDIFrameWnd : public CFrameWnd {
   QString TabLabel(int index) const;
   CMDITabBar* GetTabBar() const { return m_tabs; }
 
+  // Shows the children as sub-windows of a window area (moved, cascaded and
+  // tiled by the user) instead of tabs. Called once, before the first child.
+  void UseSubWindowArea();
+  QMdiArea* GetSubWindowArea() const { return m_area; }
+  // The sub-window that holds the child (null in tab mode).
+  QMdiSubWindow* SubWindowOf(const CMDIChildWnd* child) const;
+  // Window arrangements of the sub-window area (nothing in tab mode):
+  // cascade; tile side by side (vertical) or one above the other.
+  void MDICascade();
+  void MDITile(bool sideBySide);
+
   CView* GetActiveView() const override;
   // Active child frame, then own handlers, then the application.
   bool OnCmdMsg(int id, CCmdUI* pCmdUI) override;
@@ -156,8 +169,10 @@ class CMDIFrameWnd : public CFrameWnd {
   friend class CMDIChildWnd;
   void RemoveChild(CMDIChildWnd* child);
   void SetCurrent(int index);
+  void OnSubWindowActivated(QMdiSubWindow* window);
   CMDITabBar* m_tabs;
   QStackedWidget* m_stack;
+  QMdiArea* m_area = nullptr;
   std::vector<CMDIChildWnd*> m_children;  // in tab order
   CMDIChildWnd* m_active = nullptr;
   int m_shownMenu = -1;

@@ -1,10 +1,10 @@
 #include "plot/PlotSnapshot.h"
 
-#include <QFileDialog>
 #include <QSaveFile>
 #include <cstring>
 #include <utility>
 
+#include "framework/DialogService.h"
 #include "platform/MessageBox.h"
 #include "plot/AdvPlot.h"
 
@@ -22,9 +22,12 @@ void Put32(uint8_t* p, uint32_t v) {
 }
 
 std::string DefaultPrompt(QWidget* parent, const std::string& title, const std::string& filter) {
-  return QFileDialog::getSaveFileName(parent, QString::fromStdString(title), QString(),
-                                      QString::fromStdString(QtFilterFromWinFilter(filter)))
-      .toStdString();
+  FileDialogRequest r;
+  r.kind = FileDialogRequest::Save;
+  r.parent = parent;
+  r.title = QString::fromStdString(title);
+  r.filter = QString::fromStdString(filter);
+  return Dialogs()->GetFile(r).Path().toStdString();
 }
 
 SnapshotPathPrompt& Prompt() {
@@ -90,24 +93,7 @@ void ReportSnapshotFailure(const std::string& path, QWidget* owner) {
 }
 
 std::string QtFilterFromWinFilter(const std::string& winFilter) {
-  std::string out, text;
-  size_t start = 0;
-  bool isPattern = false;
-  while (start < winFilter.size()) {
-    size_t bar = winFilter.find('|', start);
-    if (bar == std::string::npos) bar = winFilter.size();
-    const std::string part = winFilter.substr(start, bar - start);
-    if (isPattern) {
-      if (!out.empty()) out += ";;";
-      // A text that already names its pattern stays as it is.
-      out += text.find('(') != std::string::npos ? text : text + " (" + part + ")";
-    } else {
-      text = part;
-    }
-    isPattern = !isPattern;
-    start = bar + 1;
-  }
-  return out;
+  return QtDialogFilter(QString::fromStdString(winFilter)).toStdString();
 }
 
 SnapshotPathPrompt SetSnapshotPathPrompt(SnapshotPathPrompt prompt) {

@@ -18,6 +18,7 @@ const std::map<int, std::string>& Strings() {
       {130, "\n函数发生器\n函数发生器\n\n\nhsf.Document\nhsf.Document"},
       {132, "&Windows..."},
       {133, "\n示波器\n示波器\n\n\nsbq.Document\nsbq.Document"},
+      {102, "窗口的分布"},
       {306, "Edit"},
       {380, "\n记录仪\n记录仪\n\n\njly.Document\njly.Document"},
       {431, "缩放/移动"},
@@ -35,6 +36,10 @@ const std::map<int, std::string>& CommandTexts() {
       {32900, "区域选择"},      {32911, "打开文件"},     {32934, "删除文件"},   {32986, "删除文件"},
       {32995, "拖动"},          {33001, "保存图片"},     {33014, "缩放/移动"},  {33017, "跟踪/选择"},
       {33044, "使用说明书"},    {57664, "关于 Quivarel"}, {57665, "退出(&X)"},  {59393, "状态栏(&S)"},
+      // The oscilloscope frame's commands.
+      {32845, "属性设置"}, {32846, "波形处理"}, {33020, "数据记录"}, {33021, "滤波器"}, {59392, "标准工具"},
+      {33041, "windows 录音控制台"}, {57649, "排列图标(&A)"}, {57650, "层叠(&C)"}, {57651, "垂直平铺(&T)"},
+      {57652, "水平平铺"},
   };
   return table;
 }
@@ -66,6 +71,24 @@ MenuDef InstrumentMenu(int id, Item propertyPane, Item filePane) {
                    Sub("工具(&T)", PlotModeItems()), LooksMenu(), HelpMenu()}};
 }
 
+// The oscilloscope frame's menu while no view is active.
+MenuDef SbqFrameMenu() {
+  return {495, "", {Sub("文件(&F)", {Cmd(57665, "退出(&X)")}), ViewMenuBase(), LooksMenu(), HelpMenu()}};
+}
+
+// The oscilloscope views' menu.
+MenuDef SbqViewMenu() {
+  Item view = Sub("视图(&V)", {Sub("工作区", {Cmd(32845, "属性设置"), Cmd(32846, "波形处理"), Cmd(33020, "数据记录"),
+                                             Cmd(33021, "滤波器")}),
+                               Sub("工具栏", {Cmd(59392, "标准工具"), Cmd(33014, "缩放/移动"), Cmd(33017, "跟踪/选择")}),
+                               Cmd(59393, "状态栏(&S)")});
+  return {133, "", {Sub("文件(&F)", {Cmd(33002, "保存(&S)\tCtrl+S"), Cmd(32955, "退出(&X)")}), view,
+                    Sub("工具(&G)", PlotModeItems()), Sub("选项", {Cmd(33041, "windows 录音控制台")}),
+                    Sub("窗口(&W)", {Cmd(57650, "层叠(&C)"), Cmd(57651, "垂直平铺(&T)"), Cmd(57652, "水平平铺"),
+                                    Cmd(57649, "排列图标(&A)")}),
+                    HelpMenu()}};
+}
+
 const std::map<int, MenuDef>& Menus() {
   static const std::map<int, MenuDef> table = [] {
     std::map<int, MenuDef> m;
@@ -73,6 +96,8 @@ const std::map<int, MenuDef>& Menus() {
     // The instruments' menus; their views and the main frame add the handlers.
     m[130] = InstrumentMenu(130, Cmd(32993, "属性设置"), Cmd(32994, "数据生成"));
     m[380] = InstrumentMenu(380, Cmd(33003, "属性设置"), Cmd(33004, "波形处理"));
+    m[495] = SbqFrameMenu();
+    m[133] = SbqViewMenu();
     for (const MenuDef& p : PopupMenuResources()) m[p.id] = p;
     return m;
   }();
@@ -84,6 +109,11 @@ const std::map<int, ToolBarDef>& ToolBars() {
       {128, {128, {33001, 57664}}},
       {423, {423, {32858, 32860, 32865, 32867, 32870, 0, 32871, 32872, 32882, 32883}}},
       {435, {435, {32995, 32899, 32900}}},
+      // The oscilloscope frame: standard, tracking/selection, zoom/move, window layout.
+      {495, {495, {33001, 57664}}},
+      {496, {496, {32995, 32899, 32900}}},
+      {497, {497, {32858, 32860, 32865, 32867, 32870, 0, 32871, 32872, 32882, 32883}}},
+      {494, {494, {57650, 57652, 57651, 57649}}},
   };
   return table;
 }

@@ -1,0 +1,3 @@
+#include "scope/CSbqRecordWave.h"
+
+bool CSbqRecordWave::LoadTxtFile(const std::string&) { return false; }
