@@ -83,6 +83,21 @@ void AdvPlot::SetReadoutTopRight(const std::string& t, bool r) { SetCornerText(&
 void AdvPlot::SetReadoutTopRight2(const std::string& t, bool r) { SetCornerText(&m_topRight2, t, r); }
 void AdvPlot::SetReadoutTopCenter(const std::string& t, bool r) { SetCornerText(&m_topCenter, t, r); }
 
+std::string AdvPlot::GetReadoutTopLeft() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return m_topLeft;
+}
+
+std::string AdvPlot::GetReadoutTopRight() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return m_topRight;
+}
+
+std::string AdvPlot::GetReadoutTopCenter() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return m_topCenter;
+}
+
 void AdvPlot::SetYCaptionFontHeight(int32_t height) {
   m_leftAxis.captionFontHeight = m_rightAxis.captionFontHeight = height;
   InvalidateRect(m_leftAxis.band);

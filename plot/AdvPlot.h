@@ -60,6 +60,10 @@ class AdvPlot : public QWidget {
   void SetReadoutTopRight(const std::string& text, bool redraw);
   void SetReadoutTopRight2(const std::string& text, bool redraw);
   void SetReadoutTopCenter(const std::string& text, bool redraw);
+  // The corner texts as last set.
+  std::string GetReadoutTopLeft();
+  std::string GetReadoutTopRight();
+  std::string GetReadoutTopCenter();
   void SetYCaptionFontHeight(int32_t height);
   void SetXCaptionFontHeight(int32_t height);
   void SetYLabelColor(COLORREF colour);
