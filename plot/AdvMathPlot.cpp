@@ -32,13 +32,15 @@ void AdvMathPlot::ChangeX(bool redraw, F&& change) {
 }
 
 void AdvMathPlot::SetXRange(double minimum, double maximum, bool, bool redraw) {
+  IRect band;  // read under the lock: a resize on the UI thread moves it
   {
     std::lock_guard<std::recursive_mutex> g(Lock());
     MathXRange r = MathRangeLocked();
     if (!SetMathRange(&r, minimum, maximum, XAxis().divisions)) return;
     StoreMathRange(r);
+    band = XAxis().band;
   }
-  if (redraw) InvalidateRect(XAxis().band);
+  if (redraw) InvalidateRect(band);
 }
 
 // The traces move left: the range rises by one division.

@@ -99,13 +99,15 @@ void AdvPlot::StoreXRange(const AxisRange& r) {
 }
 
 void AdvPlot::SetXRange(double minimum, double maximum, bool snapUp, bool redraw) {
+  IRect band;  // read under the lock: a resize on the UI thread moves it
   {
     std::lock_guard<std::recursive_mutex> g(Lock());
     AxisRange r = XRangeLocked();
     if (!SetRangeOnLadder(&r, minimum, maximum, m_xAxis.divisions, snapUp, false)) return;
     StoreXRange(r);
+    band = m_xAxis.band;
   }
-  if (redraw) InvalidateRect(m_xAxis.band);
+  if (redraw) InvalidateRect(band);
 }
 
 void AdvPlot::GetXRange(double* minimum, double* maximum) {

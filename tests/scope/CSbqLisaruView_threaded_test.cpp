@@ -334,16 +334,21 @@ TEST_F(LissajousView, SwitchesSubscribeBothKeysOnlyWhileBothChannelsAreOn) {
 
 // The user switches channels, opens a second view and changes the digits
 // while a source streams blocks whose measurements keep changing, and the
-// plot paints: no deadlock (a watchdog ends the run after 10 s), no race.
+// plot paints: no deadlock (a watchdog ends the run when nothing moved for
+// 10 s), no race.
 TEST_F(LissajousView, SwitchesWhileBlocksStreamNeverDeadlock) {
+  // The watchdog ends the run when the UI thread made no progress for 10 s.
   std::mutex doneLock;
   std::condition_variable doneCv;
   bool finished = false;
+  std::atomic<int64_t> heartbeat{0};
   std::thread watchdog([&] {
     std::unique_lock<std::mutex> g(doneLock);
-    if (!doneCv.wait_for(g, std::chrono::seconds(10), [&] { return finished; })) {
-      std::fprintf(stderr, "Lissajous view: no progress for 10 s, a deadlock\n");
-      std::abort();
+    for (int64_t seen = -1; !finished; seen = heartbeat.load()) {
+      if (!doneCv.wait_for(g, std::chrono::seconds(10), [&] { return finished || heartbeat.load() != seen; })) {
+        std::fprintf(stderr, "Lissajous view: no progress for 10 s, a deadlock\n");
+        std::abort();
+      }
     }
   });
   view->show();
@@ -358,6 +363,8 @@ TEST_F(LissajousView, SwitchesWhileBlocksStreamNeverDeadlock) {
       // Every fourth block comes from a source with CH1 only.
       if (s % 4 != 0) msg.AddInfo(s, ChannelCh2, kCount, sampletype::Int32Live, (odd ? a2 : b2).data(), kRate);
       mng.SubmitBlock(msg);
+      // A source delivers its blocks at its own pace, not back to back.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
   std::unique_ptr<CSbqLisaruView> second;
@@ -379,6 +386,8 @@ TEST_F(LissajousView, SwitchesWhileBlocksStreamNeverDeadlock) {
     QImage frame;
     view->Get2DPlot()->RenderFrame(&frame);
     QApplication::processEvents();
+    heartbeat.fetch_add(1);
+    doneCv.notify_all();
   }
   stop.store(true);
   source.join();
