@@ -27,6 +27,7 @@
 #include "dsp/SbqCalCenterMng.h"
 #include "framework/ColorRef.h"
 #include "plot/Adv2DPlot.h"
+#include "plot/PlotCommands.h"
 #include "scope/CSbqLisaruView.h"
 #include "tests/support/TestEnv.h"
 #include "wavedata/Wave2DTrack.h"
@@ -296,7 +297,8 @@ TEST_F(LissajousView, TheFigureIsDrawnAsAYellowEllipseOrDiagonal) {
 
 TEST_F(LissajousView, SwitchesSubscribeBothKeysOnlyWhileBothChannelsAreOn) {
   const std::vector<int32_t> s1 = Samples({1000, 1000, 0}), s2 = Samples({2000, 1000, 0});
-  EXPECT_FALSE(view->Get2DPlot()->CanSelectRange());
+  // "区域选择" is disabled for the X-Y plot.
+  EXPECT_FALSE(PlotCommandStateOf(view->GetPlot(), ID_PLOT_SELECT_MODE).enabled);
   view->EnableCh1();
   EXPECT_EQ(Subscriptions(view.get()), 0u);
   view->EnableCh2();
