@@ -87,12 +87,18 @@ std::string AdvPlot::GetReadoutTopLeft() {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   return m_topLeft;
 }
-
+std::string AdvPlot::GetReadoutTopLeft2() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return m_topLeft2;
+}
 std::string AdvPlot::GetReadoutTopRight() {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   return m_topRight;
 }
-
+std::string AdvPlot::GetReadoutTopRight2() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return m_topRight2;
+}
 std::string AdvPlot::GetReadoutTopCenter() {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   return m_topCenter;

@@ -60,9 +60,11 @@ class AdvPlot : public QWidget {
   void SetReadoutTopRight(const std::string& text, bool redraw);
   void SetReadoutTopRight2(const std::string& text, bool redraw);
   void SetReadoutTopCenter(const std::string& text, bool redraw);
-  // The corner texts as last set.
+  // The corner read-outs as they stand (a copy, taken under the lock).
   std::string GetReadoutTopLeft();
+  std::string GetReadoutTopLeft2();
   std::string GetReadoutTopRight();
+  std::string GetReadoutTopRight2();
   std::string GetReadoutTopCenter();
   void SetYCaptionFontHeight(int32_t height);
   void SetXCaptionFontHeight(int32_t height);

@@ -1,5 +1,9 @@
 #include "scope/CSbqFilterMng.h"
 
+#include "app/CBasicFileMng.h"
+#include "app/CVelmApp.h"
+#include "app/DataFolders.h"
+#include "app/SettingDefaults.h"
 #include "dsp/CBasicFilter.h"
 
 CSbqFilterMng::~CSbqFilterMng() { Clear(); }
@@ -15,6 +19,19 @@ bool CSbqFilterMng::AddFromFile(const std::string& path) {
   if (!filter->Load(path)) return false;
   m_filters.push_back(std::move(filter));
   return true;
+}
+
+void CSbqFilterMng::LoadFolder(const std::string& folder) {
+  Clear();
+  for (const std::string& name : filemng::ListRegularFiles(folder))
+    if (filemng::MatchesExtension(name, "fdd")) AddFromFile(folder + "/" + name);
+}
+
+std::string CSbqFilterMng::FilterFolder() {
+  CVelmApp* app = VelmApp();
+  QString folder;
+  if (!app || !ReadDataFolder(app->m_regKey, QString::fromUtf8(setting::SbqFilterDir), folder)) return {};
+  return folder.toStdString();
 }
 
 void CSbqFilterMng::Clear() {

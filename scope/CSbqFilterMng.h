@@ -23,6 +23,11 @@ class CSbqFilterMng {
   bool AddFromFile(const std::string& path);
   void Clear();
   size_t Count() const { return m_filters.size(); }
+  // Clear, then AddFromFile for every ".fdd" file of the folder in name order.
+  void LoadFolder(const std::string& folder);
+  // The filter folder: the data root joined with "sbqfilterfiledirtory",
+  // read afresh at each call ("" when the settings cannot be read).
+  static std::string FilterFolder();
 
   std::shared_ptr<CBasicFilter> FindByPath(const std::string& path) const;
   // The path of the first filter of that name; "" when none.

@@ -1,6 +1,8 @@
 #include "wavedata/SampleSpan.h"
 
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace samplespan {
 namespace {
@@ -14,10 +16,33 @@ void Convert(const uint8_t* p, int64_t n, double* out) {
   }
 }
 
+// The range of n >= 1 int32 samples. The live sources' blocks are scanned
+// at every write of a trace, so the scan has a clone for the wider vector
+// units, picked when the program loads.
+__attribute__((target_clones("avx2", "default"))) void RangeInt32(const uint8_t* p, int64_t n, int32_t* outLo,
+                                                                    int32_t* outHi) {
+  int32_t lo, hi;
+  std::memcpy(&lo, p, sizeof lo);
+  hi = lo;
+  for (int64_t i = 1; i < n; ++i) {
+    int32_t v;
+    std::memcpy(&v, p + i * 4, sizeof v);
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+  }
+  *outLo = lo;
+  *outHi = hi;
+}
+
 template <typename T>
 void Widen(const uint8_t* p, int64_t n, double* mn, double* mx) {
   if (n <= 0) return;
-  if constexpr (std::numeric_limits<T>::is_integer) {
+  if constexpr (std::is_same_v<T, int32_t>) {
+    int32_t lo, hi;
+    RangeInt32(p, n, &lo, &hi);
+    if (lo < *mn) *mn = lo;
+    if (hi > *mx) *mx = hi;
+  } else if constexpr (std::numeric_limits<T>::is_integer) {
     T lo, hi;
     std::memcpy(&lo, p, sizeof(T));
     hi = lo;
