@@ -97,10 +97,9 @@ void CSbqLisaruView::OnActivateView(bool activate, CView* activated, CView* deac
   NotifyPane();
 }
 
-void CSbqLisaruView::FillViewState(AnalysisViewState& state) const {
-  CSbqBasicView::FillViewState(state);
-  state.digits = m_nDigits.load();
-}
+// The Lissajous set of the analysis pane reads the digits alone; every other
+// field keeps its initial value.
+void CSbqLisaruView::FillViewState(AnalysisViewState& state) const { state.digits = m_nDigits.load(); }
 
 void CSbqLisaruView::Subscribe() {
   if (!m_pCalCenter || m_bClosing) return;
