@@ -38,9 +38,13 @@ InstrumentParts MakeInstrumentParts() {
   p.sbqBoxingView = NewObject<CSbqBoxingView>;
   p.sbqLisaruView = NewObject<CSbqLisaruView>;
   p.sbqFenxiView = NewObject<CSbqFenxiView>;
-  p.newHsfCentre = NewObject<HsfMngCenter>;
+  p.newHsfCentre = [] {
+    CVelmApp* app = VelmApp();
+    return new HsfMngCenter(&app->m_regKey, &app->m_tempFileMng);
+  };
   p.deleteHsfCentre = [](HsfMngCenter* c) { delete c; };
   p.hsfFindView = [](HsfMngCenter* c, CMultiDocTemplate* t) { return c->FindView(t); };
+  p.hsfStop = [](HsfMngCenter* c) { c->StopAll(); };
   p.newJlyCentre = NewObject<JlyMngCenter>;
   p.deleteJlyCentre = [](JlyMngCenter* c) { delete c; };
   p.jlyFindView = [](JlyMngCenter* c, CMultiDocTemplate* t) { return c->FindView(t); };

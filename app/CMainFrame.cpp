@@ -455,6 +455,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   if (app) {
     app->m_bStarted = false;
     app->CloseOscilloscopeFrame();  // synchronously, first
+    app->StopInstruments();         // before any instrument view goes
   }
   SaveWorkspace();
   if (app) app->CloseAllDocuments();

@@ -122,6 +122,13 @@ void CVelmApp::CloseOscilloscopeFrame() {
   if (m_pSbqMainFrm && m_parts.closeSbqFrame) m_parts.closeSbqFrame();
 }
 
+void CVelmApp::StopInstruments() {
+  if (m_instrumentsStopped) return;
+  m_instrumentsStopped = true;
+  if (m_pHsfMngCenter && m_parts.hsfStop) m_parts.hsfStop(m_pHsfMngCenter);
+  if (m_pJlyMngCenter && m_parts.jlyStop) m_parts.jlyStop(m_pJlyMngCenter);
+}
+
 void CVelmApp::OnAppAbout() {
   ShowMessageBox("Quivarel\n虚拟仪器：函数发生器、数字存储示波器、数据记录仪", "关于 Quivarel", mb::OK | mb::ICONINFORMATION,
                  AfxGetMainWnd());

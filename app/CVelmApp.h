@@ -36,6 +36,10 @@ struct InstrumentParts {
   std::function<JlyMngCenter*()> newJlyCentre;
   std::function<void(JlyMngCenter*)> deleteJlyCentre;
   std::function<bool(JlyMngCenter*, CMultiDocTemplate*)> jlyFindView;
+  // The shutdown step of each centre (StopInstruments): stop what feeds its
+  // view before the documents close. Run at most once per centre.
+  std::function<void(HsfMngCenter*)> hsfStop;
+  std::function<void(JlyMngCenter*)> jlyStop;
 
   // The oscilloscope frame: a new one, built and loaded hidden and stored in
   // m_pSbqMainFrm (null, and the pointer cleared, when it cannot be loaded);
@@ -65,6 +69,8 @@ class CVelmApp : public CWinApp {
   bool CreateDefaultFolders();
   // Closes the oscilloscope frame when one is open.
   void CloseOscilloscopeFrame();
+  // The generator's and the recorder's shutdown steps (once each).
+  void StopInstruments() override;
   const InstrumentParts& Parts() const { return m_parts; }
 
   // Members in declaration order (destruction runs backwards).
@@ -90,6 +96,7 @@ class CVelmApp : public CWinApp {
   void AddTemplates();
   void OnAppAbout();
   InstrumentParts m_parts;
+  bool m_instrumentsStopped = false;
 };
 
 // The application object (null when none exists).

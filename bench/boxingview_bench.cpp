@@ -24,32 +24,16 @@
 #include <thread>
 #include <vector>
 
+#include "CountingNew.h"
 #include "RatioReporter.h"
 #include "dsp/SbqFilterCalCenter.h"
 #include "scope/CSbqBoxingView.h"
 
 namespace {
-std::atomic<int64_t> g_allocs{0};
-thread_local bool t_counting = false;
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  if (t_counting) g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
 
 constexpr int32_t kRate = 48000;
 CSbqBoxingView* g_view = nullptr;
-std::map<int32_t, double> g_allocsPerBlock;
+std::map<int32_t, double> g_allocationsPerBlock;
 
 std::vector<int32_t> Sine(int32_t n) {
   std::vector<int32_t> v(static_cast<size_t>(n));
@@ -71,15 +55,15 @@ void ViewBlock(benchmark::State& state) {
   info.maximum = 300;
   g_view->OnFilteredData(&info);  // the first block of this length builds the trace
   g_view->OnFilteredData(&info);
-  const int64_t before = g_allocs.load();
+  const int64_t before = g_allocations.load();
   int64_t blocks = 0;
-  t_counting = true;
+  t_countAllocations = true;
   for (auto _ : state) {
     g_view->OnFilteredData(&info);
     ++blocks;
   }
-  t_counting = false;
-  g_allocsPerBlock[n] = blocks ? static_cast<double>(g_allocs.load() - before) / static_cast<double>(blocks) : 0;
+  t_countAllocations = false;
+  g_allocationsPerBlock[n] = blocks ? static_cast<double>(g_allocations.load() - before) / static_cast<double>(blocks) : 0;
   state.SetBytesProcessed(state.iterations() * int64_t{n} * 4);
 }
 
@@ -118,7 +102,7 @@ int main(int argc, char** argv) {
     const double copy = reporter.Rate("Memcpy/" + std::to_string(n));
     if (view <= 0 || copy <= 0) continue;
     const double ratio = copy / view;
-    const double allocs = g_allocsPerBlock[n];
+    const double allocs = g_allocationsPerBlock[n];
     std::printf("%7d samples: the view's block takes %.2fx a memcpy of it, %.2f heap allocations per block%s\n", n,
                 ratio, allocs, n == 1000000 ? " (target <= 3x, 0 allocations)" : " (target 0 allocations)");
     if ((n == 1000000 && ratio > 3.0) || allocs > 0.0) met = false;

@@ -23,27 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "CountingNew.h"
 #include "dsp/FilterKernels.h"
 #include "dsp/SbqCalCenterMng.h"
-
-// ---- heap allocations on the calculation thread ---------------------------
-
-namespace {
-std::atomic<int64_t> g_allocs{0};
-thread_local bool t_calcThread = false;
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  if (t_calcThread) g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -61,14 +43,14 @@ struct Sink {
   std::atomic<int64_t> blocks{0};
   double checksum = 0;
   static bool OnData(void* user, BoxingFilterInfo* info) {
-    t_calcThread = true;
+    t_countAllocations = true;
     auto* s = static_cast<Sink*>(user);
     s->checksum += info->maximum - info->minimum;
     s->blocks.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
   static void OnSpectrum(void* user, int32_t, PinyuInfo* info) {
-    t_calcThread = true;
+    t_countAllocations = true;
     static_cast<Sink*>(user)->checksum += info->values[10];
   }
 };
@@ -151,7 +133,7 @@ void RunPipeline(benchmark::State& state, bool full, Figures& out) {
   };
   for (int i = 0; i < kWarmup; ++i) submit();
   latencies.clear();
-  g_allocs.store(0);
+  g_allocations.store(0);
   const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), own0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   int64_t blocks = 0;
   for (auto _ : state) {
@@ -164,7 +146,7 @@ void RunPipeline(benchmark::State& state, bool full, Figures& out) {
   out.cpuPerBlock = cpu / static_cast<double>(std::max<int64_t>(blocks, 1));
   out.p50us = latencies.empty() ? 0 : latencies[latencies.size() / 2];
   out.p99us = latencies.empty() ? 0 : latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-  out.allocsPerBlock = static_cast<double>(g_allocs.load()) / static_cast<double>(std::max<int64_t>(blocks, 1));
+  out.allocsPerBlock = static_cast<double>(g_allocations.load()) / static_cast<double>(std::max<int64_t>(blocks, 1));
   out.valid = true;
   state.counters["cpu_pct_48k"] = 100.0 * out.cpuPerBlock * 48000.0 / kBlock;
   state.counters["cpu_pct_192k"] = 100.0 * out.cpuPerBlock * 192000.0 / kBlock;

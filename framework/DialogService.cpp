@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLayout>
+#include <QPointer>
 
 namespace {
 
@@ -11,45 +12,55 @@ class QtDialogService : public DialogService {
  public:
   FileDialogResult GetFile(const FileDialogRequest& r) override {
     FileDialogResult out;
-    QFileDialog dlg(r.parent, r.title, r.folder, QtDialogFilter(r.filter));
-    dlg.setObjectName(QStringLiteral("fileDialog"));
+    // On the heap: when the program is closed from the dialog's own loop, the
+    // parent takes the dialog with it and the answer is "cancelled".
+    QPointer<QFileDialog> dlg = new QFileDialog(r.parent, r.title, r.folder, QtDialogFilter(r.filter));
+    dlg->setObjectName(QStringLiteral("fileDialog"));
     switch (r.kind) {
-      case FileDialogRequest::Open: dlg.setFileMode(QFileDialog::ExistingFile); break;
-      case FileDialogRequest::OpenMultiple: dlg.setFileMode(QFileDialog::ExistingFiles); break;
+      case FileDialogRequest::Open: dlg->setFileMode(QFileDialog::ExistingFile); break;
+      case FileDialogRequest::OpenMultiple: dlg->setFileMode(QFileDialog::ExistingFiles); break;
       case FileDialogRequest::Save:
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg->setAcceptMode(QFileDialog::AcceptSave);
+        dlg->setFileMode(QFileDialog::AnyFile);
         break;
     }
-    if (!r.defaultExtension.isEmpty()) dlg.setDefaultSuffix(r.defaultExtension);
-    if (!r.fileName.isEmpty()) dlg.selectFile(r.fileName);
-    QWidget* extraParent = nullptr;
-    if (r.extra) {
+    if (!r.defaultExtension.isEmpty()) dlg->setDefaultSuffix(r.defaultExtension);
+    if (!r.fileName.isEmpty()) dlg->selectFile(r.fileName);
+    QPointer<QWidget> extra = r.extra;
+    QPointer<QWidget> extraParent = r.extra ? r.extra->parentWidget() : nullptr;
+    if (extra) {
       // Option widgets need the dialog's own widgets (not the desktop's).
-      dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-      if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
-        extraParent = r.extra->parentWidget();
-        grid->addWidget(r.extra, grid->rowCount(), 0, 1, grid->columnCount());
-      }
+      dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+      if (auto* grid = qobject_cast<QGridLayout*>(dlg->layout()))
+        grid->addWidget(extra, grid->rowCount(), 0, 1, grid->columnCount());
     }
-    const bool ok = dlg.exec() == QDialog::Accepted;
-    if (r.extra && r.extra->parentWidget() == &dlg) {
+    const bool ok = dlg->exec() == QDialog::Accepted;
+    if (dlg.isNull()) return out;
+    if (extra && extra->parentWidget() == dlg.data()) {
       // The caller owns the widgets: give them back before the dialog goes.
-      r.extra->hide();
-      r.extra->setParent(extraParent);
+      extra->hide();
+      extra->setParent(extraParent.data());
     }
-    if (!ok) return out;
-    out.accepted = true;
-    out.paths = dlg.selectedFiles();
-    const QStringList filters = dlg.nameFilters();
-    out.filterIndex = std::max<int>(0, static_cast<int>(filters.indexOf(dlg.selectedNameFilter())));
+    if (ok) {
+      out.accepted = true;
+      out.paths = dlg->selectedFiles();
+      const QStringList filters = dlg->nameFilters();
+      out.filterIndex = std::max<int>(0, static_cast<int>(filters.indexOf(dlg->selectedNameFilter())));
+    }
+    delete dlg.data();
     return out;
   }
 
   bool ChooseFolder(QWidget* parent, const QString& title, QString& folder) override {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, title, folder);
-    if (chosen.isEmpty()) return false;
-    folder = chosen;
+    QPointer<QFileDialog> dlg = new QFileDialog(parent, title, folder);
+    dlg->setFileMode(QFileDialog::Directory);
+    dlg->setOption(QFileDialog::ShowDirsOnly, true);
+    const bool ok = dlg->exec() == QDialog::Accepted;
+    if (dlg.isNull()) return false;
+    const QStringList chosen = dlg->selectedFiles();
+    delete dlg.data();
+    if (!ok || chosen.isEmpty()) return false;
+    folder = chosen.front();
     return true;
   }
 

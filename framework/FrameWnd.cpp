@@ -245,6 +245,9 @@ void CMDIFrameWnd::MDIAddChild(CMDIChildWnd* child) {
   if (m_area) {
     QMdiSubWindow* sw = m_area->addSubWindow(child);
     sw->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A child without a size of its own opens at a usable one.
+    const QSize hint = child->sizeHint();
+    sw->resize(std::max(hint.width(), 640), std::max(hint.height(), 420));
     sw->show();
   } else {
     m_stack->addWidget(child);

@@ -95,11 +95,15 @@ QMenu* CContextMenuManager::CreatePopupMenu(int menuId, QWidget* owner, CCmdTarg
 }
 
 int CContextMenuManager::ShowPopupMenu(int menuId, QPoint screenPos, QWidget* owner, CCmdTarget* target) const {
-  std::unique_ptr<QMenu> menu(CreatePopupMenu(menuId, owner, target));
+  // The owner may go while the menu runs (the program is closed from the
+  // menu's loop) and takes the menu with it.
+  QPointer<QMenu> menu(CreatePopupMenu(menuId, owner, target));
   if (!menu) return 0;
   QPointer<QWidget> guard(owner);
   QAction* chosen = menu->exec(screenPos);
+  if (menu.isNull()) return 0;
   int id = CommandIdOf(chosen);
+  delete menu.data();
   if (id > 0 && (guard || !owner)) RouteCommandFrom(guard.data(), target, id, nullptr);
   return id;
 }
@@ -128,6 +132,7 @@ int CWinApp::Run() {
 }
 
 void CWinApp::DestroyMainWindow() {
+  StopInstruments();
   CloseAllDocuments();
   delete m_pMainWnd;  // the frame's destructor clears m_pMainWnd
   m_pMainWnd = nullptr;

@@ -59,8 +59,12 @@ class CWinApp : public CCmdTarget {
   // window, then ExitInstance().
   int Run();
   // Closes every document and deletes the main window (what Run does after
-  // the loop ends); safe to call twice.
+  // the loop ends); safe to call twice. StopInstruments comes first.
   void DestroyMainWindow();
+  // The shutdown step before the documents close: every instrument stops
+  // what still feeds its views (output, recording). The main frame's close
+  // runs it too; it must be safe to run twice.
+  virtual void StopInstruments() {}
 
   // Registers a template (owned).
   void AddDocTemplate(CMultiDocTemplate* tmpl);

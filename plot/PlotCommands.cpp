@@ -1,5 +1,12 @@
 #include "plot/PlotCommands.h"
 
+#include <QKeySequence>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+
+#include "framework/CmdTarget.h"
+#include "framework/WinApp.h"
 #include "plot/AdvPlot.h"
 #include "plot/PlotSnapshot.h"
 
@@ -53,4 +60,32 @@ PlotCommandState PlotCommandStateOf(const AdvPlot* plot, int32_t id) {
   s.checked = (id == ID_PLOT_TRACK_MODE && plot->GetTrackMode()) ||
               (id == ID_PLOT_SELECT_MODE && plot->GetSelectMode()) || (id == ID_PLOT_DRAG_MODE && plot->GetDragMode());
   return s;
+}
+
+void BindPlotCommands(QWidget* view, CCmdTarget* target, AdvPlot* plot) {
+  if (target == nullptr || plot == nullptr) return;
+  QPointer<AdvPlot> guard(plot);
+  for (const Entry& e : kCommands) {
+    const int32_t id = e.id;
+    target->OnCommand(id, [guard, id] { RunPlotCommand(guard.data(), id); });
+    target->OnUpdateCommand(id, [guard, id](CCmdUI* ui) {
+      const PlotCommandState s = PlotCommandStateOf(guard.data(), id);
+      ui->Enable(s.enabled);
+      ui->SetCheck(s.checked ? 1 : 0);
+    });
+  }
+  if (view == nullptr) return;
+  auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), view);
+  save->setContext(Qt::WindowShortcut);  // only while the view is shown
+  QObject::connect(save, &QShortcut::activated, view, [guard] { RunPlotCommand(guard.data(), ID_PLOT_SAVE); });
+}
+
+void QueuePlotPopupMenu(int menuId, AdvPlot* plot, int32_t x, int32_t y, QWidget* view, CCmdTarget* target) {
+  if (plot == nullptr || view == nullptr) return;
+  QPointer<AdvPlot> guard(plot);
+  QTimer::singleShot(0, view, [menuId, guard, x, y, view, target] {
+    CWinApp* app = AfxGetApp();
+    if (guard.isNull() || app == nullptr || app->GetContextMenuManager() == nullptr) return;
+    app->GetContextMenuManager()->ShowPopupMenu(menuId, guard->mapToGlobal(QPoint(x, y)), view, target);
+  });
 }

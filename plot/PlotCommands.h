@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class AdvPlot;
+class CCmdTarget;
+class QWidget;
 
 constexpr int32_t ID_PLOT_ZOOM_SELECTION = 32858;  // "区域放大"
 constexpr int32_t ID_PLOT_ZOOM_IN_X = 32860;       // "水平放大"
@@ -35,3 +37,16 @@ struct PlotCommandState {
 // Enabled when there is a plot; the selection command only where the plot can
 // select; the three mode commands are checked while their mode is on.
 PlotCommandState PlotCommandStateOf(const AdvPlot* plot, int32_t id);
+
+// The view side of the commands, shared by every view that embeds one plot:
+// binds the thirteen commands and their update handlers (enabled, the three
+// modes checked while on) to the view's command target, each acting on the
+// plot, and makes Ctrl+S save the plot while the view is shown.
+void BindPlotCommands(QWidget* view, CCmdTarget* target, AdvPlot* plot);
+
+// The view's answer to the plot's right click (x, y in the plot's client
+// coordinates): popup menu menuId of the application's context-menu manager
+// at that point, the view's target first on the route. The menu is shown from
+// the event loop once the plot's mouse handling has returned, so that a view
+// closed while its menu runs takes nothing down with it.
+void QueuePlotPopupMenu(int menuId, AdvPlot* plot, int32_t x, int32_t y, QWidget* view, CCmdTarget* target);

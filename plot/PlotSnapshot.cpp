@@ -104,8 +104,9 @@ SnapshotPathPrompt SetSnapshotPathPrompt(SnapshotPathPrompt prompt) {
 
 bool PromptAndRequestSnapshot(AdvPlot* plot) {
   if (plot == nullptr) return false;
+  QPointer<AdvPlot> guard(plot);
   const std::string path = Prompt()(plot, kSnapshotTitle, kSnapshotFilter);
-  if (path.empty()) return false;
+  if (path.empty() || guard.isNull()) return false;
   plot->RequestSnapshot(path);
   return true;
 }

@@ -67,7 +67,7 @@ MenuDef InstrumentMenu(int id, Item propertyPane, Item filePane) {
   view.items.push_back(std::move(filePane));
   view.items.push_back(Cmd(33014, "缩放/移动"));
   view.items.push_back(Cmd(33017, "跟踪/选择"));
-  return {id, "", {Sub("文件(&F)", {Cmd(33001, "保存图片"), Sep(), Cmd(57665, "退出(&X)")}), view,
+  return {id, "", {Sub("文件(&F)", {Cmd(33001, "保存(&S)\tCtrl+S"), Sep(), Cmd(57665, "退出(&X)")}), view,
                    Sub("工具(&T)", PlotModeItems()), LooksMenu(), HelpMenu()}};
 }
 
@@ -139,7 +139,7 @@ const std::vector<MenuDef>& PopupMenuResources() {
       {346, "函数发生器弹出菜单", [] {
          std::vector<Item> v = PlotModeItems();
          v.push_back(Sep());
-         v.push_back(Cmd(33001, "保存图片"));
+         v.push_back(Cmd(33001, "保存(&S)\tCtrl+S"));
          return v;
        }()},
       {492, "记录仪弹出菜单", PlotModeItems()},

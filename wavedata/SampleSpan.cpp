@@ -17,10 +17,11 @@ void Convert(const uint8_t* p, int64_t n, double* out) {
 }
 
 // The range of n >= 1 int32 samples. The live sources' blocks are scanned
-// at every write of a trace, so the scan has a clone for the wider vector
-// units, picked when the program loads.
-__attribute__((target_clones("avx2", "default"))) void RangeInt32(const uint8_t* p, int64_t n, int32_t* outLo,
-                                                                    int32_t* outHi) {
+// at every write of a trace, so the scan has a variant for the wider vector
+// units, chosen once at the first call (by hand: a resolver that runs while
+// the program is being loaded would run before the sanitizers' runtimes).
+inline __attribute__((always_inline)) void RangeInt32Body(const uint8_t* p, int64_t n, int32_t* outLo,
+                                                          int32_t* outHi) {
   int32_t lo, hi;
   std::memcpy(&lo, p, sizeof lo);
   hi = lo;
@@ -32,6 +33,17 @@ __attribute__((target_clones("avx2", "default"))) void RangeInt32(const uint8_t*
   }
   *outLo = lo;
   *outHi = hi;
+}
+
+__attribute__((target("avx2"))) void RangeInt32Avx2(const uint8_t* p, int64_t n, int32_t* lo, int32_t* hi) {
+  RangeInt32Body(p, n, lo, hi);
+}
+
+void RangeInt32Plain(const uint8_t* p, int64_t n, int32_t* lo, int32_t* hi) { RangeInt32Body(p, n, lo, hi); }
+
+void RangeInt32(const uint8_t* p, int64_t n, int32_t* lo, int32_t* hi) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  (avx2 ? RangeInt32Avx2 : RangeInt32Plain)(p, n, lo, hi);
 }
 
 template <typename T>

@@ -70,6 +70,13 @@ InstrumentParts TestParts() {
     g_events.push_back("jly-find");
     return c->view != nullptr;
   };
+  // The shutdown step runs once per centre, while the instruments' documents are still open.
+  p.hsfStop = [](HsfMngCenter*) {
+    g_events.push_back(VelmApp()->m_pHsfTemplate->GetDocuments().empty() ? "hsf-stop" : "hsf-stop(view)");
+  };
+  p.jlyStop = [](JlyMngCenter*) {
+    g_events.push_back(VelmApp()->m_pJlyTemplate->GetDocuments().empty() ? "jly-stop" : "jly-stop(view)");
+  };
   p.deleteHsfCentre = [](HsfMngCenter* c) {
     g_events.push_back(VelmApp()->m_tempFileMng.BaseFolder().empty() ? "hsf-del" : "hsf-del(temp)");
     delete c;
@@ -129,7 +136,8 @@ TEST_F(CVelmAppTest, StartUpOpensFourTabsInOrderAndShutsDownInOrder) {
     f->close();
   }
   EXPECT_EQ(g_events, (std::vector<std::string>{"hsf-new(defaults)", "jly-new", "hsf-find(started)", "jly-find",
-                                                "hsf-del(temp)", "jly-del(temp)"}));
+                                                "hsf-stop(view)", "jly-stop(view)", "hsf-del(temp)",
+                                                "jly-del(temp)"}));
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp)));
 }
 
@@ -153,6 +161,16 @@ TEST_F(CVelmAppTest, ClosingTheMainFrameClearsStartedAndClosesDocuments) {
   app.m_pMainFrame->close();
   EXPECT_FALSE(app.m_bStarted);
   for (auto& t : app.GetDocTemplates()) EXPECT_TRUE(t->GetDocuments().empty());
+}
+
+TEST_F(CVelmAppTest, DestroyingTheAppWithoutACloseStillStopsTheInstrumentsBeforeTheirViews) {
+  {
+    CVelmApp app(TestParts());
+    ASSERT_TRUE(app.InitInstance());
+    g_events.clear();
+  }
+  EXPECT_EQ(g_events, (std::vector<std::string>{"hsf-stop(view)", "jly-stop(view)", "hsf-del(temp)",
+                                                "jly-del(temp)"}));
 }
 
 TEST_F(CVelmAppTest, AboutCommandShowsTheAboutBox) {

@@ -262,3 +262,16 @@ TEST_F(BoxingViewTest, SaveCommandWritesABitmapOfThePlotsSize) {
   want << "BMP3 " << view->GetDsoPlot()->width() << " " << view->GetDsoPlot()->height();
   EXPECT_EQ(out, want.str());
 }
+
+// The first view of its kind opened after CH2 was started follows the views
+// manager: CH2 on and subscribed.
+TEST_F(BoxingViewTest, AFirstViewFollowsTheManagersChannels) {
+  Frame()->m_viewsMng.CloseAllViews();
+  Frame()->m_viewsMng.EnableCh2();
+  CSbqBoxingView* view = Frame()->m_viewsMng.OpenWaveformView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->m_bCh1On);
+  EXPECT_TRUE(view->m_bCh2On);
+  EXPECT_EQ(view->GetDataSource(), 2);
+  EXPECT_EQ(SubscriptionsOf(Frame()->m_calCenterMng, view), (std::vector<HeldSubscription>{{2, nullptr}}));
+}

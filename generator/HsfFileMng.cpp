@@ -1,0 +1,3 @@
+#include "generator/HsfFileMng.h"
+
+HsfFileMng::HsfFileMng() : CBasicFileMng(FileTypes("txt", "hex", "wav", "mif")) { InitRoots(); }
