@@ -1,5 +1,6 @@
 #include "plot/PlotSnapshot.h"
 
+#include <QPointer>
 #include <QSaveFile>
 #include <cstring>
 #include <utility>
