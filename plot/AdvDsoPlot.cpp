@@ -15,13 +15,15 @@ void AdvDsoPlot::SetUnits(bool on) {
 }
 
 void AdvDsoPlot::SetXRange(double minimum, double maximum, bool snapUp, bool redraw) {
+  IRect band;  // read under the lock: a resize on the UI thread moves it
   {
     std::lock_guard<std::recursive_mutex> g(Lock());
     AxisRange r = XRangeLocked();
     if (!SetRangeOnLadder(&r, minimum, maximum, XAxis().divisions, snapUp, true)) return;
     StoreXRange(r);
+    band = XAxis().band;
   }
-  if (redraw) InvalidateRect(XAxis().band);
+  if (redraw) InvalidateRect(band);
 }
 
 AdvPlot::AxisLabelScale AdvDsoPlot::YLabelScale(YAxisInfo& a) {

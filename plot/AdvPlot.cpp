@@ -101,6 +101,10 @@ std::string AdvPlot::GetReadoutTopRight2() {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   return m_topRight2;
 }
+std::string AdvPlot::GetReadoutTopCenter() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return m_topCenter;
+}
 
 void AdvPlot::SetYCaptionFontHeight(int32_t height) {
   m_leftAxis.captionFontHeight = m_rightAxis.captionFontHeight = height;
@@ -505,8 +509,7 @@ bool AdvPlot::DrawTitle(QPainter& p) {
   return true;
 }
 
-bool AdvPlot::DrawTracks(QPainter& p, QImage& frame, const IRect& plot) {
-  if (m_waveMng == nullptr || plot.Width() <= 0 || plot.Height() <= 0) return true;
+bool AdvPlot::DrawTracesXor(QImage& frame, const IRect& plot, const NextTrace& next) {
   // The scratch covers the plot area only: traces are clipped to it.
   QImage scratch(plot.Width(), plot.Height(), QImage::Format_RGB32);
   if (scratch.isNull()) return false;
@@ -516,23 +519,37 @@ bool AdvPlot::DrawTracks(QPainter& p, QImage& frame, const IRect& plot) {
   sp.setRenderHint(QPainter::Antialiasing, false);
   sp.translate(-plot.left, -plot.top);
   sp.setClipRect(ToQRect(plot));
-  plotpoints pts(plot.Width());
-  pts.xmin = m_xAxis.minimum;
-  pts.xmax = m_xAxis.maximum;
   IRect dirty{};  // what the previous trace left on the scratch
-  for (const std::string& name : m_waveMng->TrackNames()) {
-    lineattribute attr;
-    if (!m_waveMng->GetPlotPoints(name, &pts, &attr)) continue;
-    const COLORREF colour = MixColorRef(static_cast<COLORREF>(attr.colour), m_gridColour, m_gridAlpha);
-    const YAxisInfo& axis = attr.axis > 0 ? m_rightAxis : m_leftAxis;
-    const TraceGeometry g = BuildTraceGeometry(pts, plot, axis.minimum, axis.maximum);
+  TraceGeometry g;
+  QPen pen;
+  while (next(&g, &pen)) {
     if (dirty.Width() > 0 && dirty.Height() > 0) sp.fillRect(ToQRect(dirty), Qt::black);
-    const int32_t penWidth = std::max(1, attr.width);
-    dirty = ClipRect(GeometryBounds(g, penWidth / 2 + 2), plot);
-    DrawTraceGeometry(sp, g, MakeWinPen(attr.penStyle, attr.width, colour));
+    dirty = ClipRect(GeometryBounds(g, std::max(1, pen.width()) / 2 + 2), plot);
+    DrawTraceGeometry(sp, g, pen);
     XorInto(frame, scratch, dirty, plot.left, plot.top);
   }
   return true;
+}
+
+bool AdvPlot::DrawTracks(QPainter&, QImage& frame, const IRect& plot) {
+  if (m_waveMng == nullptr || plot.Width() <= 0 || plot.Height() <= 0) return true;
+  plotpoints pts(plot.Width());
+  pts.xmin = m_xAxis.minimum;
+  pts.xmax = m_xAxis.maximum;
+  const std::vector<std::string> names = m_waveMng->TrackNames();
+  size_t i = 0;
+  return DrawTracesXor(frame, plot, [&](TraceGeometry* g, QPen* pen) {
+    while (i < names.size()) {
+      lineattribute attr;
+      if (!m_waveMng->GetPlotPoints(names[i++], &pts, &attr)) continue;
+      const COLORREF colour = MixColorRef(static_cast<COLORREF>(attr.colour), m_gridColour, m_gridAlpha);
+      const YAxisInfo& axis = attr.axis > 0 ? m_rightAxis : m_leftAxis;
+      *g = BuildTraceGeometry(pts, plot, axis.minimum, axis.maximum);
+      *pen = MakeWinPen(attr.penStyle, attr.width, colour);
+      return true;
+    }
+    return false;
+  });
 }
 
 bool AdvPlot::DrawLegendShadow(QPainter& p) {
@@ -644,30 +661,35 @@ bool AdvPlot::DrawSelection(QPainter& p, QImage& frame) {
   return true;
 }
 
-bool AdvPlot::BeginTrackReadout(QPainter& p, const std::string& name, ReadoutPoint* out) {
-  const IRect& r = m_layout.plot;
-  const int32_t bandH = m_xAxis.band.Height();
-  const YAxisInfo& axis = m_waveMng->GetTrackAxis(name) > 0 ? m_rightAxis : m_leftAxis;
-  double v = ValueAtRow(m_pointerY, axis.minimum, axis.maximum, r);
-  int32_t column = m_pointerX - r.left;
-  if (!m_waveMng->SnapToTrackPoint(name, &column, &v)) return false;
-  int32_t y = 0;
+void AdvPlot::DrawReadoutMark(QPainter& p, int32_t x, int32_t y) {
   p.setPen(SolidPen(1, m_crossColour));
-  if (ReadoutY(v, axis.minimum, axis.maximum, r, &y)) {
-    const int32_t x = r.left + column;
-    p.drawLine(x - 3, y - 3, x + 4, y + 4);
-    p.drawLine(x + 3, y - 3, x - 4, y + 4);
-  }
-  out->axis = &axis;
-  out->column = column;
-  out->value = v;
-  out->x = r.Width() > 0 ? m_xAxis.minimum + (m_xAxis.maximum - m_xAxis.minimum) * column / r.Width()
-                         : m_xAxis.minimum;
+  p.drawLine(x - 3, y - 3, x + 4, y + 4);
+  p.drawLine(x + 3, y - 3, x - 4, y + 4);
+}
+
+void AdvPlot::BeginReadoutLines(QPainter& p, const std::string& name, ReadoutPoint* out) {
+  const int32_t bandH = m_xAxis.band.Height();
   out->lineHeight = std::min(m_readoutFontHeight, (2 * bandH) / 5);
   out->width = m_layout.client.Width();
   out->bottom = m_layout.client.Height() - bandH / 6;
   p.setFont(MakeFont("Times New Roman", out->lineHeight, 100));
   p.setPen(QColorFromColorRef(static_cast<COLORREF>(m_waveMng->GetTrackColor(name))));
+}
+
+bool AdvPlot::BeginTrackReadout(QPainter& p, const std::string& name, ReadoutPoint* out) {
+  const IRect& r = m_layout.plot;
+  const YAxisInfo& axis = m_waveMng->GetTrackAxis(name) > 0 ? m_rightAxis : m_leftAxis;
+  double v = ValueAtRow(m_pointerY, axis.minimum, axis.maximum, r);
+  int32_t column = m_pointerX - r.left;
+  if (!m_waveMng->SnapToTrackPoint(name, &column, &v)) return false;
+  int32_t y = 0;
+  if (ReadoutY(v, axis.minimum, axis.maximum, r, &y)) DrawReadoutMark(p, r.left + column, y);
+  out->axis = &axis;
+  out->column = column;
+  out->value = v;
+  out->x = r.Width() > 0 ? m_xAxis.minimum + (m_xAxis.maximum - m_xAxis.minimum) * column / r.Width()
+                         : m_xAxis.minimum;
+  BeginReadoutLines(p, name, out);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include <QPen>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,11 +61,12 @@ class AdvPlot : public QWidget {
   void SetReadoutTopRight(const std::string& text, bool redraw);
   void SetReadoutTopRight2(const std::string& text, bool redraw);
   void SetReadoutTopCenter(const std::string& text, bool redraw);
-  // The four corner read-outs as they stand (a copy, taken under the lock).
+  // The corner read-outs as they stand (a copy, taken under the lock).
   std::string GetReadoutTopLeft();
   std::string GetReadoutTopLeft2();
   std::string GetReadoutTopRight();
   std::string GetReadoutTopRight2();
+  std::string GetReadoutTopCenter();
   void SetYCaptionFontHeight(int32_t height);
   void SetXCaptionFontHeight(int32_t height);
   void SetYLabelColor(COLORREF colour);
@@ -132,6 +134,8 @@ class AdvPlot : public QWidget {
   virtual void ZoomOutYCentred(bool leftAxis, bool redraw);
   void ZoomInYActive();
   void ZoomOutYActive();
+  // The wheel's zoom over the plot area: X one step about the last click.
+  virtual void WheelZoomPlot(bool in);
   virtual bool CanSelectRange() const { return true; }
   void SetSelectMode(bool on);
   void SetTrackMode(bool on);
@@ -223,6 +227,16 @@ class AdvPlot : public QWidget {
   // Snaps the pointer to the trace `name`, draws the cross there and sets the
   // read-out's font and the trace's colour. False when there is nothing to read.
   bool BeginTrackReadout(QPainter& p, const std::string& name, ReadoutPoint* out);
+  // The read-out's X mark at a pixel, in the cross-hair colour.
+  void DrawReadoutMark(QPainter& p, int32_t x, int32_t y);
+  // The read-out's font and the colour of the trace `name`; sets the text
+  // lines' height, width and bottom of *out.
+  void BeginReadoutLines(QPainter& p, const std::string& name, ReadoutPoint* out);
+  // Draws the traces that `next` yields (false when there are no more), one
+  // at a time on a black scratch of the plot area, clipped to it, each
+  // combined with the frame by exclusive-or. False when the scratch cannot be made.
+  using NextTrace = std::function<bool(TraceGeometry* geometry, QPen* pen)>;
+  bool DrawTracesXor(QImage& frame, const IRect& plot, const NextTrace& next);
   // One Y axis with ticks, labels, zero line and caption; leftSide mirrors.
   bool DrawOneYAxis(QPainter& p, YAxisInfo& axis, bool leftSide);
   // The arrows of a drag hint in a label rectangle.

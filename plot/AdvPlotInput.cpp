@@ -30,6 +30,7 @@ class AdvPlotMouseHost : public PlotMouseHost {
   void ZoomOutXCentred(bool redraw) override { m_plot->ZoomOutXCentred(redraw); }
   void ZoomInXAtPoint(bool redraw) override { m_plot->ZoomInXAtPoint(redraw); }
   void ZoomOutXAtPoint(bool redraw) override { m_plot->ZoomOutXAtPoint(redraw); }
+  void WheelOverPlot(bool in) override { m_plot->WheelZoomPlot(in); }
   void SelectPreviousTrack() override {
     if (m_plot->GetWaveMng() != nullptr) m_plot->GetWaveMng()->SelectPreviousVisibleTrack();
   }
@@ -98,13 +99,15 @@ void AdvPlot::StoreXRange(const AxisRange& r) {
 }
 
 void AdvPlot::SetXRange(double minimum, double maximum, bool snapUp, bool redraw) {
+  IRect band;  // read under the lock: a resize on the UI thread moves it
   {
     std::lock_guard<std::recursive_mutex> g(Lock());
     AxisRange r = XRangeLocked();
     if (!SetRangeOnLadder(&r, minimum, maximum, m_xAxis.divisions, snapUp, false)) return;
     StoreXRange(r);
+    band = m_xAxis.band;
   }
-  if (redraw) InvalidateRect(m_xAxis.band);
+  if (redraw) InvalidateRect(band);
 }
 
 void AdvPlot::GetXRange(double* minimum, double* maximum) {
@@ -217,6 +220,7 @@ void AdvPlot::ZoomOutYCentred(bool l, bool redraw) {
 }
 void AdvPlot::ZoomInYActive() { ZoomInY(!ShiftHeldNow(), true); }
 void AdvPlot::ZoomOutYActive() { ZoomOutY(!ShiftHeldNow(), true); }
+void AdvPlot::WheelZoomPlot(bool in) { in ? ZoomInXAtPoint(true) : ZoomOutXAtPoint(true); }
 
 // ---------------------------------------------------------------- modes
 

@@ -191,3 +191,103 @@ IRect ClipRect(const IRect& r, const IRect& limit) {
   if (c.right <= c.left || c.bottom <= c.top) return {};
   return c;
 }
+
+namespace {
+
+// Pixels beyond the plot that a cut segment still reaches, so that its end
+// and its mark are drawn where the clip lets them show.
+constexpr double kXYMargin = 4;
+// Mapped positions are limited to this many pixels from the plot before
+// the cut, far beyond any screen yet exact in a double.
+constexpr double kXYFar = 1e12;
+
+struct XYPixel {
+  int64_t x = 0, y = 0;
+  bool operator==(const XYPixel&) const = default;
+};
+
+bool MapXY(double x, double y, const IRect& plot, double xmin, double xspan, double ymin, double yspan,
+           XYPixel* out) {
+  const double fx = std::trunc(plot.Width() * (x - xmin) / xspan);
+  const double fy = std::trunc(plot.Height() * (y - ymin) / yspan);
+  if (!std::isfinite(fx) || !std::isfinite(fy)) return false;
+  out->x = plot.left + static_cast<int64_t>(std::clamp(fx, -kXYFar, kXYFar));
+  out->y = plot.bottom - static_cast<int64_t>(std::clamp(fy, -kXYFar, kXYFar));
+  return true;
+}
+
+bool InBox(const XYPixel& p, double l, double t, double r, double b) {
+  return p.x >= l && p.x <= r && p.y >= t && p.y <= b;
+}
+
+// Cuts the segment a-b to the box (Liang-Barsky); false when none of it lies inside.
+bool CutToBox(const XYPixel& a, const XYPixel& b, double l, double t, double r, double bt, IPoint* ca,
+              IPoint* cb) {
+  const double x0 = static_cast<double>(a.x), y0 = static_cast<double>(a.y);
+  const double dx = static_cast<double>(b.x) - x0, dy = static_cast<double>(b.y) - y0;
+  double u0 = 0, u1 = 1;
+  const double ps[4] = {-dx, dx, -dy, dy};
+  const double qs[4] = {x0 - l, r - x0, y0 - t, bt - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (ps[i] == 0) {
+      if (qs[i] < 0) return false;
+      continue;
+    }
+    const double u = qs[i] / ps[i];
+    if (ps[i] < 0)
+      u0 = std::max(u0, u);
+    else
+      u1 = std::min(u1, u);
+    if (u0 > u1) return false;
+  }
+  *ca = {TruncPixel(x0 + u0 * dx), TruncPixel(y0 + u0 * dy)};
+  *cb = {TruncPixel(x0 + u1 * dx), TruncPixel(y0 + u1 * dy)};
+  return true;
+}
+
+}  // namespace
+
+TraceGeometry BuildXYGeometry(const double* pairs, int64_t count, const IRect& plot, double xmin, double xmax,
+                              double ymin, double ymax) {
+  TraceGeometry g;
+  const double xspan = xmax - xmin, yspan = ymax - ymin;
+  if (pairs == nullptr || count < 2 || !(xspan > 0) || !(yspan > 0) || !std::isfinite(xspan) ||
+      !std::isfinite(yspan))
+    return g;
+  const double l = plot.left - kXYMargin, t = plot.top - kXYMargin;
+  const double r = plot.right + kXYMargin, b = plot.bottom + kXYMargin;
+  std::vector<IPoint> run;
+  auto endRun = [&] {
+    if (run.size() >= 2) g.lines.push_back(std::move(run));
+    run.clear();
+  };
+  XYPixel prev;
+  bool havePrev = false;
+  for (int64_t i = 0; i < count; ++i) {
+    XYPixel cur;
+    if (!MapXY(pairs[2 * i], pairs[2 * i + 1], plot, xmin, xspan, ymin, yspan, &cur)) {
+      endRun();
+      havePrev = false;
+      continue;
+    }
+    if (!havePrev) {
+      prev = cur, havePrev = true;
+      continue;
+    }
+    if (cur == prev) continue;
+    const bool prevIn = InBox(prev, l, t, r, b);
+    if (prevIn && InBox(cur, l, t, r, b)) {
+      if (run.empty()) run.push_back({static_cast<int32_t>(prev.x), static_cast<int32_t>(prev.y)});
+      run.push_back({static_cast<int32_t>(cur.x), static_cast<int32_t>(cur.y)});
+    } else {
+      endRun();
+      IPoint ca, cb;
+      if (CutToBox(prev, cur, l, t, r, b, &ca, &cb) && !(ca == cb)) g.lines.push_back({ca, cb});
+    }
+    if (prevIn && (prev.x - cur.x >= 3 || prev.y - cur.y >= 3))
+      g.squares.push_back({static_cast<int32_t>(prev.x) + 1, static_cast<int32_t>(prev.y) + 1});
+    prev = cur;
+  }
+  endRun();
+  return g;
+}

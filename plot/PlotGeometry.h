@@ -72,3 +72,15 @@ IRect ClipRect(const IRect& r, const IRect& limit);
 // last. Only the list's len entries are read; a negative column or a
 // non-finite value breaks the line.
 TraceGeometry BuildTraceGeometry(const plotpoints& points, const IRect& plot, double axisMin, double axisMax);
+
+// The geometry of an X-Y figure of count (x, y) pairs on an X range and a Y
+// range: each point maps to plot left + trunc(width (x - xmin) / (xmax -
+// xmin)), plot bottom - trunc(height (y - ymin) / (ymax - ymin)); a point on
+// the previous point's pixel is skipped, every other one is joined to it,
+// and the previous point gets a 3 x 3 mark (top-left corner on the point)
+// when it lies 3 or more pixels right of or below the new one. Segments
+// that leave the plot are cut at its edges (grown by a small margin), so
+// points far outside an axis still draw the right lines; a non-finite point
+// breaks the figure. Empty for an empty range or fewer than two points.
+TraceGeometry BuildXYGeometry(const double* pairs, int64_t count, const IRect& plot, double xmin, double xmax,
+                              double ymin, double ymax);

@@ -202,7 +202,7 @@ void PlotMouse::Wheel(int32_t angleDelta) {
     else if (m_f.x->draggable && m_f.x->hovered)
       in ? m_host->ZoomInXCentred(true) : m_host->ZoomOutXCentred(true);
     else
-      in ? m_host->ZoomInXAtPoint(true) : m_host->ZoomOutXAtPoint(true);
+      m_host->WheelOverPlot(in);
   }
 }
 

@@ -49,6 +49,8 @@ class PlotMouseHost {
   virtual void ZoomOutXCentred(bool redraw) = 0;
   virtual void ZoomInXAtPoint(bool redraw) = 0;
   virtual void ZoomOutXAtPoint(bool redraw) = 0;
+  // The wheel over the plot area (no axis hovered): X at the last click.
+  virtual void WheelOverPlot(bool in) { in ? ZoomInXAtPoint(true) : ZoomOutXAtPoint(true); }
   virtual void SelectPreviousTrack() = 0;
   virtual void TakeFocus() = 0;
   // Shows a cursor; the hand cursors only when the control has them loaded.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <thread>
 
+#include "plot/AdvMathPlot.h"
 #include "plot/AdvPlot.h"
 #include "plot/ScaleLadder.h"
 
@@ -51,4 +52,34 @@ TEST(AdvPlotRanges, DataThreadSeesWholeRangesWhileTheUserDrags) {
   }
   sink.join();
   EXPECT_EQ(torn.load(), 0);
+}
+
+// The analysis view sets a new base range from the calculation thread while
+// the user zooms and paints: every range seen belongs to one zoom factor of
+// that base range.
+TEST(AdvPlotRanges, SpectrumRangeStaysWholeWhileTheCalculationThreadResetsIt) {
+  AdvMathPlot plot;
+  plot.resize(880, 480);
+  plot.SetXRange(0, 24000, false, false);
+  std::atomic<bool> done{false};
+  std::thread calc([&] {
+    for (int i = 0; i < 3000; ++i) plot.SetXRange(0, 24000, false, true);
+    done = true;
+  });
+  int torn = 0;
+  for (int round = 0; round < 100000 && !done.load(); ++round) {
+    plot.ZoomInXCentred(false);
+    plot.ZoomInX(false);
+    plot.MoveLeft(1, false);
+    const MathXRange r = plot.GetMathXRange();
+    const double shown = r.maximum - r.minimum, wanted = r.zoomFactor * (r.baseMaximum - r.baseMinimum);
+    // The outer multiples widen each end by less than one division count.
+    if (r.baseMinimum != 0 || r.baseMaximum != 24000 || shown < wanted || shown > wanted + 20) ++torn;
+    if (round % 50 == 0) {
+      QImage frame;
+      plot.RenderFrame(&frame);
+    }
+  }
+  calc.join();
+  EXPECT_EQ(torn, 0);
 }

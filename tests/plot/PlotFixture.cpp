@@ -1,5 +1,9 @@
 #include "PlotFixture.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
 #include "framework/ColorRef.h"
 
 namespace plotfx {
@@ -59,6 +63,17 @@ int CountOther(const QImage& img, const IRect& r, COLORREF colour) {
 int CountColour(const QImage& img, const IRect& r, COLORREF colour) {
   const QRgb want = RgbFromColorRef(colour) & 0xFFFFFFu;
   return Count(img, r, [want](QRgb p) { return p == want; });
+}
+
+void SendMove(QWidget& w, int x, int y, Qt::MouseButtons held) {
+  QMouseEvent e(QEvent::MouseMove, QPointF(x, y), w.mapToGlobal(QPointF(x, y)), Qt::NoButton, held, Qt::NoModifier);
+  QApplication::sendEvent(&w, &e);
+}
+
+void SendWheel(QWidget& w, int x, int y, int dy) {
+  QWheelEvent e(QPointF(x, y), w.mapToGlobal(QPointF(x, y)), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&w, &e);
 }
 
 }  // namespace plotfx

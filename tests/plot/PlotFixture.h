@@ -43,4 +43,10 @@ bool NearColour(const QImage& img, int x, int y, COLORREF colour, int radius = 1
 int CountOther(const QImage& img, const IRect& r, COLORREF colour);
 int CountColour(const QImage& img, const IRect& r, COLORREF colour);
 
+// Qt's own pointer-move and wheel events (dy eighths of a degree, 120 one
+// notch away from the user) at (x, y) of the widget, as the window system
+// delivers them.
+void SendMove(QWidget& w, int x, int y, Qt::MouseButtons held = Qt::NoButton);
+void SendWheel(QWidget& w, int x, int y, int dy);
+
 }  // namespace plotfx
