@@ -91,7 +91,9 @@ bool WalkChunks(int fd, int64_t fileSize, HeaderInfo& info, bool checkFormat = t
       uint8_t f[40] = {};
       const int64_t n = std::min<int64_t>(size, sizeof f);
       if (ReadAt(fd, f, n, body) != n || n < 16) return false;
-      if (!ParseFmtChunk(f, n, info.format) && checkFormat) return false;
+      // A format the readers do not take ends the walk: refused, or (not
+      // checking) reported as the file states it.
+      if (!ParseFmtChunk(f, n, info.format)) return !checkFormat;
       haveFmt = true;
     } else if (std::memcmp(c, "data", 4) == 0) {
       if (!haveFmt) return false;
