@@ -117,6 +117,7 @@ class PcmWriter {
 
   int64_t m_maxDataBytes;
   int m_fd = -1;
+  std::string m_path;  // for the log
   CWaveFormat m_format;
   std::vector<uint8_t> m_buffer;
   int64_t m_fill = 0;
