@@ -213,11 +213,11 @@ TEST(Import, RefusedHeadersSayWhyAndLeaveTheTracksAsTheyWere) {
 
 TEST(Import, CancelRemovesTheImportsTracksAndKeepsTheXRange) {
   ImportRig r;
-  const std::string path = r.Sox("big.wav", "-r 48000 -c 2 -b 16", "6000000s");
+  const std::string path = r.Sox("big.wav", "-r 48000 -c 2 -b 16", "3000000s");
   ASSERT_FALSE(path.empty());
   ASSERT_EQ(r.Import(r.Sox("small.wav", "-r 8000 -c 1 -b 16")), 1);
   const auto xBefore = r.XRange();
-  EXPECT_FALSE(r.Run(path, 17));  // during the third of six blocks
+  EXPECT_FALSE(r.Run(path, 33));  // during the second of three blocks
   EXPECT_FALSE(r.centre.m_import.IsBusy());
   EXPECT_TRUE(r.centre.m_waveMng.TrackNames().empty());
   EXPECT_EQ(r.XRange(), xBefore);
@@ -229,12 +229,12 @@ TEST(Import, CancelRemovesTheImportsTracksAndKeepsTheXRange) {
   EXPECT_FALSE(r.centre.ImportFile(path));
   EXPECT_TRUE(r.centre.m_waveMng.TrackNames().empty());
   EXPECT_EQ(r.Import(path), 1);
-  EXPECT_EQ(r.TrackFrames(path + "+chn2"), 6000000);
+  EXPECT_EQ(r.TrackFrames(path + "+chn2"), 3000000);
 }
 
 TEST(Import, EnterDoesNotEndTheDialogAndRecordingIsRefusedWhileImporting) {
   ImportRig r;
-  const std::string path = r.Sox("big.wav", "-r 48000 -c 2 -b 16", "4000000s");
+  const std::string path = r.Sox("big.wav", "-r 48000 -c 2 -b 16", "2200000s");
   ASSERT_FALSE(path.empty());
   bool refused = false, stillOpen = false;
   QTimer::singleShot(5, [&] {
@@ -247,12 +247,12 @@ TEST(Import, EnterDoesNotEndTheDialogAndRecordingIsRefusedWhileImporting) {
   EXPECT_TRUE(stillOpen);
   EXPECT_TRUE(refused);
   EXPECT_TRUE(r.boxes.Saw("正在导入文件，导入结束后才能记录！"));
-  EXPECT_EQ(r.TrackFrames(path + "+chn1"), 4000000);
+  EXPECT_EQ(r.TrackFrames(path + "+chn1"), 2200000);
 }
 
 TEST(Import, QuittingDuringAnImportEndsItCleanly) {
   auto r = std::make_unique<ImportRig>();
-  const std::string path = r->Sox("big.wav", "-r 48000 -c 2 -b 16", "6000000s");
+  const std::string path = r->Sox("big.wav", "-r 48000 -c 2 -b 16", "3000000s");
   ASSERT_FALSE(path.empty());
   QTimer::singleShot(20, [] { QCoreApplication::exit(0); });
   EXPECT_FALSE(r->centre.ImportFile(path));
