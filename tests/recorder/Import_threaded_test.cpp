@@ -111,7 +111,9 @@ TEST(Import, SoxFilesImportSampleExactIntoFileBackedTracks) {
       for (int64_t at : {int64_t{2}, frames / 2, frames - 120})
         EXPECT_TRUE(r.TrackHolds(names[ch], at, 100, sample, c.rate)) << "channel " << ch << " at " << at;
     }
-    if (c.channels == 2) EXPECT_EQ(r.centre.m_waveMng.GetTrackAxis(names[1]), 1);
+    if (c.channels == 2) {
+      EXPECT_EQ(r.centre.m_waveMng.GetTrackAxis(names[1]), 1);
+    }
     char size[64];
     std::snprintf(size, sizeof size, "   %0.2f MB", static_cast<double>(Bytes(path).size()) / 1048576.0);
     EXPECT_EQ(r.view.GetViewText(), path + size);
