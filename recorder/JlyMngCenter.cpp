@@ -321,7 +321,7 @@ bool JlyMngCenter::ImportFile(const std::string& path) {
   char size[64];
   std::snprintf(size, sizeof size, "   %0.2f MB", static_cast<double>(m_import.FileLength()) / 1024.0 / 1024.0);
   SetViewText(path + size);
-  return r != -1;
+  return r == 1;
 }
 
 void JlyMngCenter::SelectUsbDevice(const std::string& name) {

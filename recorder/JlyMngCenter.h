@@ -72,7 +72,8 @@ class JlyMngCenter {
   // True when path is the record file being written (it must not be deleted).
   bool IsActiveRecordFile(const std::string& path);
 
-  // Imports a WAV file into the tracks (refused while recording).
+  // Imports a WAV file into the tracks (refused while recording); true when
+  // the whole file was imported.
   bool ImportFile(const std::string& path);
   // Replaces the USB source by one for the named device; an empty name
   // drops it.

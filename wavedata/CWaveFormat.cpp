@@ -76,7 +76,9 @@ bool ReadStrictHeader(int fd, int64_t fileSize, HeaderInfo& info) {
   return true;
 }
 
-bool WalkChunks(int fd, int64_t fileSize, HeaderInfo& info) {
+// checkFormat false keeps a fmt chunk of any format tag (as the file states
+// it) instead of refusing it.
+bool WalkChunks(int fd, int64_t fileSize, HeaderInfo& info, bool checkFormat = true) {
   uint8_t h[12];
   if (ReadAt(fd, h, 12, 0) != 12) return false;
   if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0) return false;
@@ -90,7 +92,10 @@ bool WalkChunks(int fd, int64_t fileSize, HeaderInfo& info) {
     if (std::memcmp(c, "fmt ", 4) == 0) {
       uint8_t f[40] = {};
       const int64_t n = std::min<int64_t>(size, sizeof f);
-      if (ReadAt(fd, f, n, body) != n || !ParseFmtChunk(f, n, info.format)) return false;
+      if (ReadAt(fd, f, n, body) != n || n < 16) return false;
+      // A format the readers do not take ends the walk: refused, or (not
+      // checking) reported as the file states it.
+      if (!ParseFmtChunk(f, n, info.format)) return !checkFormat;
       haveFmt = true;
     } else if (std::memcmp(c, "data", 4) == 0) {
       if (!haveFmt) return false;
@@ -133,6 +138,13 @@ bool ReadHeader(int fd, bool strict, HeaderInfo& info) {
   if (fileSize < kHeaderBytes) return false;
   const bool ok = strict ? ReadStrictHeader(fd, fileSize, info) : WalkChunks(fd, fileSize, info);
   return ok && info.dataBytes >= 0 && CheckPcmFormat(info.format, strict);
+}
+
+bool ReadHeaderUnchecked(int fd, HeaderInfo& info) {
+  info = HeaderInfo{};
+  const int64_t fileSize = FileSize(fd);
+  if (fileSize < kHeaderBytes) return false;
+  return WalkChunks(fd, fileSize, info, false) && info.dataBytes >= 0;
 }
 
 int64_t WriteAt(int fd, const void* data, int64_t size, int64_t offset) {

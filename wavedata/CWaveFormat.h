@@ -60,6 +60,10 @@ struct HeaderInfo {
 // the strict one takes only the canonical 44-byte layout. False when the
 // header is refused.
 bool ReadHeader(int fd, bool strict, HeaderInfo& info);
+// The full reader's chunk walk without the format checks: the format fields
+// as the file states them (a non-PCM tag kept), for callers that tell the
+// user what they refuse. False when the chunks cannot be walked.
+bool ReadHeaderUnchecked(int fd, HeaderInfo& info);
 
 // Writes all of [data, data + size) at offset; returns the bytes that reached
 // the file (less than size on failure).
