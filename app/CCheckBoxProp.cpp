@@ -41,6 +41,12 @@ void CCheckBoxProp::Toggle() {
   SendWinMessage(m_owner, WM_PROP_CHECK_CHANGED, static_cast<WPARAM>(GetData()), reinterpret_cast<LPARAM>(this));
 }
 
+bool CCheckBoxProp::ToggleCheck() {
+  if (!IsEnabled()) return false;
+  Toggle();
+  return true;
+}
+
 bool CCheckBoxProp::OnClickName(const QPoint& point) {
   if (IsEnabled() && m_rectCheck.contains(point)) Toggle();
   return true;

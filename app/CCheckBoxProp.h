@@ -30,6 +30,9 @@ class CCheckBoxProp : public PropertyGridProperty {
   bool OnClickName(const QPoint& point) override;
   bool OnDblClk(const QPoint& point) override;
   bool OnKey(QKeyEvent* event) override;
+  bool HasCheckBox() const override { return true; }
+  bool GetCheck() const override { return IsChecked(); }
+  bool ToggleCheck() override;
 
  private:
   // Inverts the state of an enabled row and tells the owner.

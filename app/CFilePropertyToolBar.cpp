@@ -5,11 +5,13 @@
 
 #include "app/CClassViewMenuButton.h"
 #include "framework/CmdTarget.h"
+#include "framework/CommandIcons.h"
 
 CFilePropertyToolBar::CFilePropertyToolBar(QWidget* parent) : QToolBar(parent) {
   setMovable(false);
   setFloatable(false);
   toggleViewAction()->setVisible(false);
+  setIconSize(kToolBarIconSize);
   if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
     connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
       if (isVisible()) OnUpdateCmdUI();
@@ -25,6 +27,7 @@ QAction* CFilePropertyToolBar::AddButton(int id, const QString& text, const QIco
   QAction* a = addAction(icon, text);
   a->setData(id);
   a->setToolTip(text);
+  if (icon.isNull()) SetCommandImage(a, id);
   a->setCheckable(checkable);
   connect(a, &QAction::triggered, this, [this, id] { SendCommand(id); });
   return a;
@@ -45,6 +48,12 @@ bool CFilePropertyToolBar::ReplaceButton(int id, CClassViewMenuButton* button) {
   QAction* old = FindButton(id);
   if (!old || !button) return false;
   button->AttachToolBar(this);
+  // The button keeps the replaced button's text (its tool tip and the name
+  // accessibility tools read) and, without an image of its own, its picture.
+  if (button->text().isEmpty()) button->setText(old->text());
+  if (button->toolTip().isEmpty()) button->setToolTip(old->toolTip());
+  if (button->icon().isNull()) button->setIcon(old->icon());
+  button->setIconSize(iconSize());
   QAction* placed = insertWidget(old, button);
   placed->setData(id);
   removeAction(old);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "framework/CommandIcons.h"
 #include "framework/Document.h"
 #include "framework/View.h"
 #include "framework/WinApp.h"
@@ -85,6 +86,7 @@ QToolBar* CFrameWnd::CreateToolBar(int id, const QString& title) {
   if (!def) return nullptr;
   auto* tb = new QToolBar(title, this);
   tb->setObjectName(QStringLiteral("toolbar%1").arg(id));
+  tb->setIconSize(kToolBarIconSize);
   for (int cmd : def->commands) {
     if (cmd == 0) {
       tb->addSeparator();
@@ -93,6 +95,7 @@ QToolBar* CFrameWnd::CreateToolBar(int id, const QString& title) {
     QString text = QString::fromStdString(CommandText(cmd));
     QAction* a = AddCommandAction(cmd, text.isEmpty() ? QString::number(cmd) : text);
     a->setParent(tb);
+    SetCommandImage(a, cmd);
     tb->addAction(a);
   }
   addToolBar(tb);
@@ -146,6 +149,18 @@ CMDITabBar::CMDITabBar(CMDIFrameWnd* frame) : QTabBar(frame), m_frame(frame) {
   setTabsClosable(false);
   setFocusPolicy(Qt::NoFocus);
   setExpanding(false);
+  // The frame sets the current tab with this bar's signals blocked, so a
+  // change that arrives here came from outside (an accessibility tool
+  // pressing a tab): it goes through the veto like a click.
+  connect(this, &QTabBar::currentChanged, this, [this](int index) {
+    const int active = m_frame->TabIndexOf(m_frame->MDIGetActive());
+    if (index == active) return;
+    if (active >= 0) {
+      QSignalBlocker block(this);
+      setCurrentIndex(active);
+    }
+    if (index >= 0) m_frame->MDIActivateTab(index);
+  });
 }
 
 void CMDITabBar::mousePressEvent(QMouseEvent* e) {
@@ -242,7 +257,10 @@ void CMDIFrameWnd::MDIAddChild(CMDIChildWnd* child) {
   m_children.push_back(child);
   m_stack->addWidget(child);
   CDocument* doc = child->GetActiveDocument();
-  m_tabs->addTab(doc ? doc->GetTitle() : QString());
+  {
+    QSignalBlocker block(m_tabs);
+    m_tabs->addTab(doc ? doc->GetTitle() : QString());
+  }
   if (m_children.size() == 1) SetCurrent(0);
 }
 
@@ -251,7 +269,10 @@ void CMDIFrameWnd::RemoveChild(CMDIChildWnd* child) {
   if (i < 0) return;
   m_children.erase(m_children.begin() + i);
   m_stack->removeWidget(child);
-  m_tabs->removeTab(i);
+  {
+    QSignalBlocker block(m_tabs);
+    m_tabs->removeTab(i);
+  }
   child->m_pMDIFrame = nullptr;
   if (m_active == child) {
     m_active = nullptr;

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/PropertyGridAccessible.h"
+
 int PropertyChangedMessage() {
   static const int message = QEvent::registerEventType();
   return message;
@@ -91,11 +93,17 @@ bool PropertyGridProperty::AddSubItem(PropertyGridProperty* child) {
 }
 
 bool PropertyGridProperty::RemoveSubItem(PropertyGridProperty*& child, bool del) {
+  return DetachSubItem(child, del, true);
+}
+
+bool PropertyGridProperty::DetachSubItem(PropertyGridProperty*& child, bool del, bool adjustLayout) {
   for (auto it = m_children.begin(); it != m_children.end(); ++it) {
     if (it->get() != child) continue;
+    // The grid forgets the row (editor, selection, shown rows) while it is
+    // still in the tree, so nothing the grid keeps can point at it once freed.
+    if (m_grid) m_grid->ForgetRow(child);
     std::unique_ptr<PropertyGridProperty> owned = std::move(*it);
     m_children.erase(it);
-    if (m_grid) m_grid->ForgetRow(owned.get());
     owned->m_parent = nullptr;
     if (del) {
       if (m_grid)
@@ -105,7 +113,7 @@ bool PropertyGridProperty::RemoveSubItem(PropertyGridProperty*& child, bool del)
       owned->AttachGrid(nullptr);
       owned.release();
     }
-    if (m_grid) m_grid->AdjustLayout();
+    if (m_grid && adjustLayout) m_grid->AdjustLayout();
     return true;
   }
   return false;
@@ -459,6 +467,7 @@ class PropertyGridCtrl::Description : public QWidget {
 };
 
 PropertyGridCtrl::PropertyGridCtrl(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallPropertyGridAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(true);
@@ -472,6 +481,7 @@ PropertyGridCtrl::PropertyGridCtrl(QWidget* parent) : QAbstractScrollArea(parent
 }
 
 PropertyGridCtrl::~PropertyGridCtrl() {
+  DropAccessibleRows(nullptr);
   if (m_edit) m_edit->removeEventFilter(this);
   if (m_combo) m_combo->removeEventFilter(this);
   m_editRow = nullptr;
@@ -496,6 +506,18 @@ void PropertyGridCtrl::ForgetRow(PropertyGridProperty* prop) {
   if (ContainsRowInSubtree(prop, m_editRow)) EndEditItem(false);
   if (ContainsRowInSubtree(prop, m_editRow)) CloseEditor();
   if (ContainsRowInSubtree(prop, m_sel)) m_sel = nullptr;
+  DropAccessibleRows(prop);
+  // Painting, hit tests and the keyboard walk the shown rows: the row and its
+  // sub-rows leave that list now, whether or not a layout follows.
+  const auto gone = std::remove_if(m_visibleRows.begin(), m_visibleRows.end(), [prop](PropertyGridProperty* p) {
+    if (!ContainsRowInSubtree(prop, p)) return false;
+    p->m_rect = QRect();
+    return true;
+  });
+  if (gone != m_visibleRows.end()) {
+    m_visibleRows.erase(gone, m_visibleRows.end());
+    viewport()->update();
+  }
 }
 
 void PropertyGridCtrl::Retire(std::unique_ptr<PropertyGridProperty> prop) {
@@ -514,7 +536,7 @@ void PropertyGridCtrl::FlushRetired() {
 bool PropertyGridCtrl::DeleteProperty(PropertyGridProperty*& prop, bool redraw, bool adjustLayout) {
   if (!prop) return false;
   if (prop->m_parent) {
-    if (!prop->m_parent->RemoveSubItem(prop, true)) return false;
+    if (!Contains(prop) || !prop->m_parent->DetachSubItem(prop, true, adjustLayout)) return false;
   } else {
     auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](auto& r) { return r.get() == prop; });
     if (it == m_rows.end()) return false;
@@ -532,6 +554,8 @@ bool PropertyGridCtrl::DeleteProperty(PropertyGridProperty*& prop, bool redraw, 
 void PropertyGridCtrl::RemoveAll() {
   if (m_editRow) CloseEditor();
   m_sel = nullptr;
+  m_visibleRows.clear();
+  DropAccessibleRows(nullptr);
   auto rows = std::move(m_rows);
   m_rows.clear();
   for (auto& r : rows) Retire(std::move(r));
@@ -557,11 +581,18 @@ PropertyGridProperty* PropertyGridCtrl::FindItemByData(uintptr_t data, bool sear
   return nullptr;
 }
 
+// Searches the tree for the pointer without reading through it, so that a
+// caller may ask about a row that may have been deleted meanwhile.
+static bool SubtreeHolds(const PropertyGridProperty* root, const PropertyGridProperty* prop) {
+  if (root == prop) return true;
+  for (int i = 0; i < root->GetSubItemsCount(); ++i)
+    if (SubtreeHolds(root->GetSubItem(i), prop)) return true;
+  return false;
+}
+
 bool PropertyGridCtrl::Contains(const PropertyGridProperty* prop) const {
   if (!prop) return false;
-  const PropertyGridProperty* top = prop;
-  while (top->GetParent()) top = top->GetParent();
-  return std::any_of(m_rows.begin(), m_rows.end(), [&](auto& r) { return r.get() == top; });
+  return std::any_of(m_rows.begin(), m_rows.end(), [&](auto& r) { return SubtreeHolds(r.get(), prop); });
 }
 
 PropertyGridProperty* PropertyGridCtrl::HitTest(const QPoint& pt, Area* area) const {
@@ -597,6 +628,79 @@ void PropertyGridCtrl::SetCurSel(PropertyGridProperty* prop) {
   }
   viewport()->update();
   m_descWidget->update();
+  if (prop && QAccessible::isActive()) {
+    if (QAccessibleInterface* row = AccessibleRow(prop)) {
+      QAccessibleEvent selected(row, QAccessible::Selection);
+      QAccessible::updateAccessibility(&selected);
+      if (hasFocus()) {
+        QAccessibleEvent focus(row, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+      }
+    }
+  }
+}
+
+bool PropertyGridCtrl::ActOnRow(PropertyGridProperty* prop, RowAction action) {
+  if (!prop || !Contains(prop) || prop->GetRect().isNull()) return false;
+  NoticeScope scope(this);
+  QPointer<PropertyGridCtrl> self(this);
+  SetCurSel(prop);
+  if (!self || m_sel != prop) return false;
+  switch (action) {
+    case RowAction::Select:
+      setFocus(Qt::OtherFocusReason);
+      return true;
+    case RowAction::Toggle:
+      return prop->HasCheckBox() && prop->ToggleCheck();
+    case RowAction::Edit:
+      if (prop->IsList()) return false;
+      return EditItem(prop);
+    case RowAction::OpenList:
+      if (!prop->IsList()) return false;
+      return EditItem(prop);
+    case RowAction::PressButton:
+      if (!prop->IsEnabled() || !prop->HasButton()) return false;
+      prop->OnClickButton(prop->GetButtonRect().center());
+      return true;
+    case RowAction::Fold:
+      if (prop->GetSubItemsCount() == 0) return false;
+      ToggleExpand(prop);
+      return true;
+  }
+  return false;
+}
+
+QAccessibleInterface* PropertyGridCtrl::AccessibleRow(PropertyGridProperty* prop) {
+  if (!prop || !Contains(prop)) return nullptr;
+  auto it = m_accessibleRows.find(prop);
+  if (it != m_accessibleRows.end())
+    if (QAccessibleInterface* known = QAccessible::accessibleInterface(it->second)) return known;
+  QAccessibleInterface* row = NewPropertyGridRowAccessible(this, prop);
+  m_accessibleRows[prop] = QAccessible::registerAccessibleInterface(row);
+  return row;
+}
+
+void PropertyGridCtrl::DropAccessibleRows(const PropertyGridProperty* subtree) {
+  for (auto it = m_accessibleRows.begin(); it != m_accessibleRows.end();) {
+    if (subtree && !ContainsRowInSubtree(subtree, it->first)) {
+      ++it;
+      continue;
+    }
+    QAccessible::deleteAccessibleInterface(it->second);
+    it = m_accessibleRows.erase(it);
+  }
+}
+
+void PropertyGridCtrl::NotifyAccessible(PropertyGridProperty* prop, bool stateChanged) {
+  if (!QAccessible::isActive() || !prop || !m_accessibleRows.count(prop)) return;
+  QAccessibleInterface* row = AccessibleRow(prop);
+  if (!row) return;
+  if (stateChanged) {
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(row, changed);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void PropertyGridCtrl::EnableHeaderCtrl(bool enable, const QString& left, const QString& right) {
@@ -715,6 +819,7 @@ void PropertyGridCtrl::InvalidateRow(PropertyGridProperty* prop) {
   else
     viewport()->update();
   if (prop == m_sel) m_descWidget->update();
+  if (prop) NotifyAccessible(prop, prop->HasCheckBox());
 }
 
 // ---- painting ----

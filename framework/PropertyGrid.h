@@ -14,6 +14,7 @@
 // the grid from inside a notification.
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -143,12 +145,20 @@ class PropertyGridProperty {
 
   bool IsList() const { return !m_options.isEmpty(); }
 
+  // A row with a check box (accessibility tools see it as a check box).
+  virtual bool HasCheckBox() const { return false; }
+  virtual bool GetCheck() const { return false; }
+  // Changes the check state as a click in the box does, notice included;
+  // false when the row has no box or is disabled.
+  virtual bool ToggleCheck() { return false; }
+
  protected:
   void SetValueSilently(const QVariant& value) { m_value = value; }
 
  private:
   friend class PropertyGridCtrl;
   void AttachGrid(PropertyGridCtrl* grid);
+  bool DetachSubItem(PropertyGridProperty*& child, bool del, bool adjustLayout);
 
   QString m_name;
   QString m_description;
@@ -218,7 +228,8 @@ class PropertyGridCtrl : public QAbstractScrollArea {
   int GetPropertyCount() const { return static_cast<int>(m_rows.size()); }
   PropertyGridProperty* GetProperty(int index) const;
   PropertyGridProperty* FindItemByData(uintptr_t data, bool searchSubItems = true) const;
-  // Whether the row (or a sub-row) belongs to this grid now.
+  // Whether the row (or a sub-row) belongs to this grid now; safe to ask
+  // about a pointer whose row may have been deleted.
   bool Contains(const PropertyGridProperty* prop) const;
   // Every row shown at present, top to bottom.
   std::vector<PropertyGridProperty*> VisibleRows() const { return m_visibleRows; }
@@ -250,6 +261,12 @@ class PropertyGridCtrl : public QAbstractScrollArea {
 
   // Opens the row's in-place editor (a drop-down list opens at once).
   bool EditItem(PropertyGridProperty* prop);
+  // What a user does to a row, for tools that act for the user
+  // (accessibility): selects the row, then toggles its box, opens its editor
+  // or its list, presses its button or folds a group, through the same paths
+  // as the mouse and keys. False when the row cannot do it.
+  enum class RowAction { Select, Toggle, Edit, OpenList, PressButton, Fold };
+  bool ActOnRow(PropertyGridProperty* prop, RowAction action);
   // Ends the edit: apply (through the row's OnUpdateValue) or cancel. False
   // when the row refused the text; the editor then stays open.
   bool EndEditItem(bool apply = true);
@@ -266,6 +283,10 @@ class PropertyGridCtrl : public QAbstractScrollArea {
   virtual void OnPropertyChanged(PropertyGridProperty* prop);
   // Applies an option chosen in a row's drop-down list.
   void ApplyChosenOption(PropertyGridProperty* prop, const QString& text);
+
+  // The accessibility interface of a shown row (made on first use, dropped
+  // when the row leaves the grid); null when the row is not the grid's.
+  QAccessibleInterface* AccessibleRow(PropertyGridProperty* prop);
 
   // Called by rows.
   void InvalidateRow(PropertyGridProperty* prop);
@@ -310,6 +331,8 @@ class PropertyGridCtrl : public QAbstractScrollArea {
   void FlushRetired();
   void OpenCombo(PropertyGridProperty* prop, bool popup);
   void ComboChosen(int index);
+  void DropAccessibleRows(const PropertyGridProperty* subtree);
+  void NotifyAccessible(PropertyGridProperty* prop, bool stateChanged);
 
   std::vector<std::unique_ptr<PropertyGridProperty>> m_rows;
   std::vector<PropertyGridProperty*> m_visibleRows;
@@ -335,4 +358,5 @@ class PropertyGridCtrl : public QAbstractScrollArea {
   int m_rowHeight = 20;
   Header* m_headerWidget = nullptr;
   Description* m_descWidget = nullptr;
+  std::map<const PropertyGridProperty*, QAccessible::Id> m_accessibleRows;
 };

@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "framework/CommandIcons.h"
+
 namespace {
 
 VisualLook g_current;
@@ -69,6 +71,7 @@ void ApplyVisualLook(const VisualLook& look) {
   for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText}) p.setColor(r, c.text);
   p.setColor(QPalette::Text, c.base.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
   QApplication::setPalette(p);
+  UseIconTheme(c.button.lightness() < 128);
 }
 
 const VisualLook& CurrentVisualLook() { return g_current; }

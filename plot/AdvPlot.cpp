@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plot/AdvPlotAccessible.h"
 #include "plot/AxisFormat.h"
 #include "plot/PlotGeometry.h"
 #include "plot/ScaleLadder.h"
@@ -30,6 +31,7 @@ int32_t TextHeight(QPainter& p) { return QFontMetrics(p.font()).height(); }
 AdvPlot::AdvPlot(QWidget* parent) : QWidget(parent) {
   // The paint covers the whole window; nothing is erased before it.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  InstallAdvPlotAccessibility();
   InitInteraction();
   m_layout = ComputePlotLayout(0, 0, m_xDivisions, m_yDivisions);
 }
@@ -547,6 +549,21 @@ bool AdvPlot::DrawLegend(QPainter& p) {
     if (name.empty() || name == first) break;
   }
   return true;
+}
+
+std::string AdvPlot::ShownTitle() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return m_title.visible ? m_title.text : std::string();
+}
+
+std::vector<std::string> AdvPlot::ShownReadouts() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::vector<std::string> texts;
+  // As DrawCornerTexts: nothing shows while every first line is empty.
+  if (m_topLeft.empty() && m_topRight.empty() && m_topCenter.empty()) return texts;
+  for (const std::string* t : {&m_topLeft, &m_topCenter, &m_topRight, &m_topLeft2, &m_topCenter2, &m_topRight2})
+    if (!t->empty()) texts.push_back(*t);
+  return texts;
 }
 
 bool AdvPlot::DrawCornerTexts(QPainter& p) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/ColorRef.h"
 #include "plot/PlotLayout.h"
@@ -84,6 +85,12 @@ class AdvPlot : public QWidget {
   const PlotLayout& Layout() const { return m_layout; }
   IRect PlotRect() const { return m_layout.plot; }
   IRect LegendRect() const { return m_layout.legend; }
+
+  // The texts the plot shows, for accessibility tools: the title (empty when
+  // hidden) and the read-outs at the top, line by line, left to right. Take
+  // the lock.
+  std::string ShownTitle();
+  std::vector<std::string> ShownReadouts();
 
   // Repaint the whole window or a part of it. From any thread: requests from
   // other threads are queued to the UI thread and merged into one repaint.

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <vector>
 
+#include "ToolBarPixels.h"
 #include "app/CClassViewMenuButton.h"
 #include "framework/CmdTarget.h"
 #include "framework/DockPane.h"
@@ -145,4 +146,43 @@ TEST(CFilePropertyToolBar, APaneWithCommandHandlersGetsTheCommandThroughThem) {
   EXPECT_TRUE(bar.FindButton(kRecord)->isEnabled());
   bar.SendCommand(kRecord);
   EXPECT_EQ(pane.ran, std::vector<int>{kRecord});
+}
+
+// A pane toolbar's buttons show their commands' pictures from the program's
+// table, with their texts as tool tips; a command without a picture keeps its
+// text on its button, and a drop-down button put in a button's place keeps
+// that button's picture and text.
+TEST(CFilePropertyToolBar, ButtonsShowTheirCommandsPicturesOrTheirTexts) {
+  constexpr int kReload = 32936, kGenerate = 32909, kNoPicture = 32969;
+  TestPane pane;
+  pane.Create("p", nullptr, 1);
+  auto* bar = new CFilePropertyToolBar(pane.Client());
+  bar->SetOwner(&pane);
+  QAction* reload = bar->AddButton(kReload, "刷新");
+  QAction* plain = bar->AddButton(kNoPicture, "新建视图");
+  bar->AddButton(kGenerate, "生成");
+  QMenu menu;
+  auto* generate = new CClassViewMenuButton(kGenerate, &menu, QIcon());
+  ASSERT_TRUE(bar->ReplaceButton(kGenerate, generate));
+  bar->resize(300, 40);
+  pane.resize(320, 80);
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  const QImage drawn = bar->grab().toImage();
+
+  EXPECT_EQ(reload->toolTip(), "刷新");
+  const toolbarpixels::IconMatch m = toolbarpixels::FindIcon(bar, reload, drawn);
+  EXPECT_GT(m.ink, 8);
+  EXPECT_GT(m.found, 0.95);
+
+  EXPECT_TRUE(plain->icon().isNull());
+  auto* plainButton = qobject_cast<QToolButton*>(bar->ButtonWidget(kNoPicture));
+  ASSERT_TRUE(plainButton);
+  EXPECT_GT(plainButton->width(), QFontMetrics(plainButton->font()).horizontalAdvance("新建视图"))
+      << "the text is on the button";
+
+  EXPECT_FALSE(generate->icon().isNull());
+  EXPECT_EQ(generate->text(), "生成");
+  EXPECT_EQ(generate->toolTip(), "生成");
+  EXPECT_EQ(generate->iconSize(), bar->iconSize());
 }

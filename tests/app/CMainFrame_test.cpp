@@ -32,6 +32,7 @@
 #include "framework/DockPane.h"
 #include "framework/VisualLook.h"
 #include "platform/MessageBox.h"
+#include "AccessibleTree.h"
 #include "AppTestFiles.h"
 #include "TestEnv.h"
 
@@ -193,6 +194,22 @@ TEST_F(MainFrameTest, OscilloscopeTabIsRefusedOnEveryActivationPath) {
   EXPECT_EQ(ActiveTab(), 2);
   ClickTab(0);
   EXPECT_EQ(ActiveTab(), 0);
+}
+
+// Accessibility tools see the four tabs by their labels; pressing one goes
+// through the same veto as a click.
+TEST_F(MainFrameTest, TabsAreNamedAndPressingThemGoesThroughTheVeto) {
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  auto tab = [&](const char* name) { return accessibletree::FindNamed(f->GetTabBar(), QAccessible::PageTab, name); };
+  for (const char* name : {"函数发生器", "数字存储示波器", "数据记录仪", "滤波器设计"}) EXPECT_TRUE(tab(name)) << name;
+  ASSERT_TRUE(accessibletree::DoAction(tab("数据记录仪"), QAccessibleActionInterface::pressAction()));
+  EXPECT_EQ(ActiveTab(), 2);
+  EXPECT_EQ(f->GetTabBar()->currentIndex(), 2);
+  ASSERT_TRUE(accessibletree::DoAction(tab("数字存储示波器"), QAccessibleActionInterface::pressAction()));
+  EXPECT_EQ(g_sbq.created, 1) << "the oscilloscope opens in its own frame";
+  EXPECT_EQ(ActiveTab(), 2);
+  EXPECT_EQ(f->GetTabBar()->currentIndex(), 2) << "the refused tab is not shown as current";
 }
 
 TEST_F(MainFrameTest, AFailedOscilloscopeFrameIsReportedAndLeavesNoPointer) {

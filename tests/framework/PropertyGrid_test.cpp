@@ -393,3 +393,123 @@ TEST_F(PropertyGridTest, AddingARowTwiceIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a row goes, whatever way it goes, the grid paints, hit-tests and walks
+// with the keys only over rows that exist (run under AddressSanitizer, a freed
+// row read by any of them fails the test).
+TEST_F(PropertyGridTest, DeletedRowsLeaveNothingBehindInEveryMode) {
+  enum class Way { Delete, RemoveSubItem, Detach };
+  struct Case {
+    const char* what;
+    Way way;
+    bool subRow;
+    bool redraw, adjust;
+    bool inNotice;
+  };
+  const Case cases[] = {
+      {"top-level group, layout and redraw", Way::Delete, false, true, true, false},
+      {"top-level group, no layout", Way::Delete, false, true, false, false},
+      {"top-level group, neither", Way::Delete, false, false, false, false},
+      {"top-level group, redraw only later", Way::Delete, false, false, true, false},
+      {"sub-row, layout and redraw", Way::Delete, true, true, true, false},
+      {"sub-row, no layout", Way::Delete, true, true, false, false},
+      {"sub-row, neither", Way::Delete, true, false, false, false},
+      {"sub-row through its parent", Way::RemoveSubItem, true, true, true, false},
+      {"sub-row detached and freed by its caller", Way::Detach, true, true, true, false},
+      {"sub-row inside the grid's own notice, no layout", Way::Delete, true, false, false, true},
+      {"top-level group inside the grid's own notice, no layout", Way::Delete, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    grid->RemoveAll();
+    owner.messages.clear();
+    owner.handler = nullptr;
+    auto* g = new PropertyGridProperty("通道属性");
+    auto* a = new PropertyGridProperty("名字", QVariant(QString("abc")), "", 1);
+    auto* b = new PropertyGridProperty("频率", QVariant(1000), "", 2);
+    auto* c2 = new PropertyGridProperty("相位", QVariant(0), "", 3);
+    g->AddSubItem(a);
+    g->AddSubItem(b);
+    g->AddSubItem(c2);
+    auto* tail = new PropertyGridProperty("其它");
+    auto* d = new PropertyGridProperty("线宽", QVariant(1), "", 4);
+    tail->AddSubItem(d);
+    grid->AddProperty(g);
+    grid->AddProperty(tail);
+    ASSERT_EQ(grid->VisibleRows().size(), 6u);
+
+    PropertyGridProperty* victim = c.subRow ? b : g;
+    std::vector<const PropertyGridProperty*> gone = {victim};
+    if (!c.subRow) gone = {g, a, b, c2};
+    const QPoint oldSpot = victim->GetNameRect().center();
+    grid->SetCurSel(victim);  // the selected row goes
+    if (c.subRow) {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, b->GetValueRect().center());
+      ASSERT_TRUE(grid->IsEditing());  // and it is being edited
+    }
+
+    auto remove = [&] {
+      PropertyGridProperty* p = victim;
+      switch (c.way) {
+        case Way::Delete:
+          EXPECT_TRUE(grid->DeleteProperty(p, c.redraw, c.adjust));
+          break;
+        case Way::RemoveSubItem:
+          EXPECT_TRUE(g->RemoveSubItem(p, true));
+          break;
+        case Way::Detach:
+          EXPECT_TRUE(g->RemoveSubItem(p, false));
+          EXPECT_EQ(p->GetGrid(), nullptr);
+          delete p;
+          break;
+      }
+    };
+    if (c.inNotice) {
+      // The owner deletes the row while the grid tells it about a change of d.
+      owner.handler = [&](WinMessage&) {
+        remove();
+        return LRESULT(0);
+      };
+      grid->SetCurSel(d);
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, d->GetValueRect().center());
+      ASSERT_TRUE(grid->InPlaceEdit());
+      grid->InPlaceEdit()->setText("3");
+      QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Return);
+      ASSERT_EQ(owner.Count(PropertyChangedMessage()), 1);
+    } else {
+      remove();
+    }
+
+    for (const PropertyGridProperty* p : gone) {
+      const auto rows = grid->VisibleRows();
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), p), 0);
+      EXPECT_FALSE(grid->Contains(p));
+    }
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_NE(grid->GetCurSel(), victim);
+
+    // Paint, click where the row was and on every row left, walk with the keys.
+    EXPECT_FALSE(grid->viewport()->grab().toImage().isNull());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, oldSpot);
+    if (grid->IsEditing()) grid->EndEditItem(false);
+    for (PropertyGridProperty* p : grid->VisibleRows()) {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, p->GetNameRect().center());
+      if (grid->IsEditing()) grid->EndEditItem(false);
+    }
+    grid->setFocus();
+    for (Qt::Key k : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                      Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Left})
+      QTest::keyClick(grid, k);
+    grid->AdjustLayout();
+    const auto rows = grid->VisibleRows();
+    EXPECT_EQ(rows.size(), c.subRow ? 5u : 2u);
+    QTest::keyClick(grid, Qt::Key_Home);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(grid->GetCurSel(), rows.front());
+    EXPECT_FALSE(grid->viewport()->grab().toImage().isNull());
+  }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include "PlotFixture.h"
 #include "framework/ColorRef.h"
 #include "plot/AxisFormat.h"
@@ -202,6 +204,23 @@ TEST_F(AdvPlotTest, CornerTextsOnlyWhereSet) {
   plot.SetReadoutTopRight2("右二", false);
   img = Render(plot);
   EXPECT_GT(CountOther(img, {800, 17, 878, 40}, 0x000000), 10);
+}
+
+// Accessibility tools read the title and the read-outs the plot shows.
+TEST_F(AdvPlotTest, AccessibilityReadsTheTitleAndTheReadouts) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&plot);
+  ASSERT_TRUE(iface);
+  EXPECT_EQ(iface->role(), QAccessible::Chart);
+  plot.SetTitle("数字示波器", false);
+  plot.SetReadoutTopRight2("右二", false);
+  EXPECT_EQ(iface->text(QAccessible::Name), "数字示波器");
+  EXPECT_EQ(iface->text(QAccessible::Description), "") << "a second line alone is not drawn";
+  plot.SetReadoutTopLeft("CH1: 1.00 V", false);
+  plot.SetReadoutTopCenter("1 ms/div", false);
+  plot.SetReadoutTopLeft2("CH2: 500 mV", false);
+  EXPECT_EQ(iface->text(QAccessible::Description), "CH1: 1.00 V\n1 ms/div\nCH2: 500 mV\n右二");
+  plot.Title().visible = false;
+  EXPECT_EQ(iface->text(QAccessible::Name), "");
 }
 
 TEST_F(AdvPlotTest, SelectionLinesTrianglesAndXorBand) {
