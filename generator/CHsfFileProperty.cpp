@@ -18,6 +18,7 @@
 #include "app/CVelmApp.h"
 #include "app/DataFolders.h"
 #include "app/SettingDefaults.h"
+#include "framework/CommandIcons.h"
 #include "framework/DialogService.h"
 #include "framework/Shell.h"
 #include "framework/WinApp.h"
@@ -44,6 +45,9 @@ CHsfFileProperty::~CHsfFileProperty() {
 }
 
 QIcon CHsfFileProperty::GenerateImage(int command) {
+  const QIcon themed = CommandIcon(command);
+  if (!themed.isNull()) return themed;
+  // Without the icon theme: the kind's letters.
   const char* letters = command == ID_GENERATE_HEX   ? "HEX"
                         : command == ID_GENERATE_MIF ? "MIF"
                         : command == ID_GENERATE_TXT ? "TXT"
@@ -113,7 +117,7 @@ int CHsfFileProperty::OnCreate() {
           continue;
         }
         const QString tip = Utf8(CommandText(cmd));
-        bar->AddButton(cmd, tip, cmd == ID_RELOAD ? StandardIcon(QStyle::SP_BrowserReload) : QIcon());
+        bar->AddButton(cmd, tip);  // the command's picture
       }
     return bar;
   };
