@@ -10,42 +10,18 @@
 #include <QPushButton>
 
 #include "GeneratorGridRig.h"
+#include "WaveDialogDriver.h"
 #include "app/CClrListCtrl.h"
 #include "framework/DialogService.h"
 
 namespace {
 
-template <typename W>
-W* Ctrl(QDialog* dlg, int id) {
-  return dlg->findChild<W*>(QStringLiteral("ctrl%1").arg(id));
-}
-
-void Click(QDialog* dlg, int id) { QTest::mouseClick(Ctrl<QPushButton>(dlg, id), Qt::LeftButton); }
-
-void TypeInto(QDialog* dlg, int id, const QString& text) {
-  QLineEdit* e = Ctrl<QLineEdit>(dlg, id);
-  e->setFocus();
-  e->selectAll();
-  QTest::keyClick(e, Qt::Key_Backspace);
-  QTest::keyClicks(e, text);
-}
+using namespace wavedlg;
 
 QStringList RowTexts(CClrListCtrl* list, int row) {
   QStringList out;
   for (int c = 0; c < list->columnCount(); ++c) out << list->topLevelItem(row)->text(c);
   return out;
-}
-
-// Removes every row with clicks: select the first row, press "移除".
-void RemoveAll(QDialog* dlg) {
-  CClrListCtrl* list = Ctrl<CClrListCtrl>(dlg, ShkHechengWaveDlg::IDC_LIST);
-  dlg->show();  // the rows have their places once shown
-  (void)QTest::qWaitForWindowExposed(dlg);
-  for (int guard = 0; list->topLevelItemCount() > 0 && guard < 100; ++guard) {
-    const QRect r = list->visualItemRect(list->topLevelItem(0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-    Click(dlg, ShkHechengWaveDlg::IDC_REMOVE);
-  }
 }
 
 // Appends a row from the controls.

@@ -17,20 +17,9 @@
 #include "generator/ShkHechengWaveDlg.h"
 #include "platform/FakeAudioBackend.h"
 #include "platform/MessageBox.h"
+#include "WaveDialogDriver.h"
 
-namespace {
-template <typename W>
-W* Ctrl(QDialog* dlg, int id) {
-  return dlg->findChild<W*>(QStringLiteral("ctrl%1").arg(id));
-}
-void Click(QDialog* dlg, int id) { QTest::mouseClick(Ctrl<QPushButton>(dlg, id), Qt::LeftButton); }
-void TypeInto(QDialog* dlg, int id, const QString& text) {
-  QLineEdit* e = Ctrl<QLineEdit>(dlg, id);
-  e->selectAll();
-  QTest::keyClick(e, Qt::Key_Backspace);
-  QTest::keyClicks(e, text);
-}
-}  // namespace
+using namespace wavedlg;
 
 TEST(ShkHechengWaveDlgThreaded, EditsWhilePlayingNeverPlayAPartOfAList) {
   RecordingMessageBoxHandler boxes;
@@ -54,13 +43,7 @@ TEST(ShkHechengWaveDlgThreaded, EditsWhilePlayingNeverPlayAPartOfAList) {
   // made from a part of the two-wave list would peak at 4000.
   for (int i = 0; i < 40; ++i) {
     ShkHechengWaveDlg dlg(&centre.Output(), 1);
-    CClrListCtrl* list = dlg.List();
-    dlg.show();  // the rows have their places once shown
-    (void)QTest::qWaitForWindowExposed(&dlg);
-    for (int guard = 0; list->topLevelItemCount() > 0 && guard < 100; ++guard) {
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
-      Click(&dlg, ShkHechengWaveDlg::IDC_REMOVE);
-    }
+    RemoveAll(&dlg);
     const int parts = i % 2 == 0 ? 2 : 1;
     for (int p = 0; p < parts; ++p) {
       TypeInto(&dlg, ShkHechengWaveDlg::IDC_FREQUENCY, "1000");
