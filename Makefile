@@ -52,7 +52,7 @@ test-tsan: deps
 bench: deps
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUIVAREL_TESTS=OFF -DQUIVAREL_BENCH=ON -DQUIVAREL_GUI=ON
 	cmake --build build-bench -j $(JOBS) --target benchmarks
-	@set -e; for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@bash scripts/run-benches.sh build-bench/bench
 
 fuzz: deps
 	CC=clang CXX=clang++ $(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIVAREL_TESTS=OFF -DQUIVAREL_FUZZ=ON -DQUIVAREL_GUI=OFF -DQUIVAREL_SANITIZE=address

@@ -48,6 +48,7 @@ InstrumentParts MakeInstrumentParts() {
   p.newJlyCentre = NewObject<JlyMngCenter>;
   p.deleteJlyCentre = [](JlyMngCenter* c) { delete c; };
   p.jlyFindView = [](JlyMngCenter* c, CMultiDocTemplate* t) { return c->FindView(t); };
+  p.jlyStop = [](JlyMngCenter* c) { c->EndForShutdown(); };
   p.newSbqFrame = &CSbqMainFrm::CreateForApp;
   p.showSbqFrame = &CSbqMainFrm::ShowAgain;
   p.sbqOpenAnalysisView = [](CSbqMainFrm* f) { f->OpenAnalysisView(); };

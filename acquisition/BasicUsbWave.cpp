@@ -1,12 +1,20 @@
 #include "acquisition/BasicUsbWave.h"
 
 #include <chrono>
-#include <thread>
+
+#include "platform/Log.h"
 
 BasicUsbWave::BasicUsbWave(void* user, WaveSinkCallback sink, UsbDev* device)
-    : m_user(user), m_sink(sink), m_device(device), m_deviceId(UsbIdSmallDevice) {}
+    : m_user(user),
+      m_sink(sink),
+      m_device(device),
+      m_deviceId(UsbIdSmallDevice),
+      m_statusPauseTimer(std::make_unique<TimerThread>(this, &BasicUsbWave::OnStatusPauseTimer)) {}
 
-BasicUsbWave::~BasicUsbWave() { ClearCommands(); }
+BasicUsbWave::~BasicUsbWave() {
+  StopStatusPauseTimer();
+  ClearCommands();
+}
 
 std::string BasicUsbWave::GetDeviceName() { return m_device ? m_device->GetDisplayName() : std::string(); }
 std::string BasicUsbWave::GetVendorName() { return m_device ? m_device->GetDescriptors().ver.VendorName() : std::string(); }
@@ -129,14 +137,25 @@ void BasicUsbWave::OnFrame(const uint8_t* frame, int64_t length) {
       HandleStatusReply(frame, length);
       break;
     case UsbReplyData:
-      if (length > 5) OnDataFrame(frame, length);
+      if (length > 5)
+        OnDataFrame(frame, length);
+      else
+        LogUnexpectedReply(frame, length);
       break;
     case UsbReplyStopAck:
       OnStopReply(frame, length);
       break;
     default:
-      break;  // nothing expected, or stopped
+      LogUnexpectedReply(frame, length);  // nothing expected, or stopped
+      break;
   }
+}
+
+void BasicUsbWave::LogUnexpectedReply(const uint8_t* f, int64_t n) const {
+  if (!LogEnabled(LogCategory::Usb)) return;
+  Log(LogCategory::Usb, "COM%d: reply of %lld bytes [%02x %02x %02x] ignored while expecting class 0x%x",
+      m_device ? m_device->param.port : 0, static_cast<long long>(n), n > 0 ? f[0] : 0,
+      n > 1 ? f[1] : 0, n > 2 ? f[2] : 0, static_cast<unsigned>(m_expected.load()));
 }
 
 bool BasicUsbWave::IsAcknowledgement(const uint8_t* f, int64_t n) const {
@@ -144,17 +163,67 @@ bool BasicUsbWave::IsAcknowledgement(const uint8_t* f, int64_t n) const {
 }
 
 void BasicUsbWave::HandleStatusReply(const uint8_t* f, int64_t n) {
-  if (n < 3 || f[0] != m_deviceId || f[1] != 0xFF) return;
-  if (f[2] == 1) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(m_statusWaitMs.load()));
-    SendNextCommand();
+  if (n < 3 || f[0] != m_deviceId || f[1] != 0xFF) {
+    LogUnexpectedReply(f, n);
+  } else if (f[2] == 1) {
+    BeginStatusPause();
   } else if (f[2] == 16 || f[2] == 32) {
     m_expected = UsbReplyNone;  // the device refuses: halted until the next start
+    LogStatusRefusal(f[2]);
+  } else {
+    LogUnexpectedReply(f, n);
   }
 }
 
+void BasicUsbWave::LogStatusRefusal(uint8_t code) const {
+  if (!LogEnabled(LogCategory::Usb)) return;
+  Log(LogCategory::Usb, "COM%d: status %u: the device refuses to acquire; halted until the next start",
+      m_device ? m_device->param.port : 0, static_cast<unsigned>(code));
+}
+
+void BasicUsbWave::BeginStatusPause() {
+  const int ms = m_statusWaitMs.load();
+  if (ms <= 0 || !m_statusPauseTimer || !m_statusPauseTimer->IsRunning()) {
+    AfterStatusPause();
+    return;
+  }
+  m_expected = UsbReplyStatusPause;
+  m_statusPauseEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  m_statusPauseTimer->Arm(ms);
+}
+
+void BasicUsbWave::OnStatusPauseTimer(void* self) { static_cast<BasicUsbWave*>(self)->EndStatusPause(); }
+
+// Timer thread. A start, stop or destruction since the pause began has
+// changed what the source expects, and then the pause ends in nothing.
+void BasicUsbWave::EndStatusPause() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (m_expected != UsbReplyStatusPause || !m_statusPauseTimer) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < m_statusPauseEnd) {  // a later pause re-armed the timer
+    m_statusPauseTimer->Arm(static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(m_statusPauseEnd - now).count()));
+    return;
+  }
+  AfterStatusPause();
+}
+
+// The timer is taken out under the source lock (a pause ending now sees it
+// gone) and joined without it.
+void BasicUsbWave::StopStatusPauseTimer() {
+  std::unique_ptr<TimerThread> timer;
+  {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    timer = std::move(m_statusPauseTimer);
+  }
+  timer.reset();
+}
+
 void BasicUsbWave::OnStopReply(const uint8_t* f, int64_t n) {
-  if (IsAcknowledgement(f, n)) TakeStopAcknowledgement();
+  if (IsAcknowledgement(f, n))
+    TakeStopAcknowledgement();
+  else
+    LogUnexpectedReply(f, n);
 }
 
 // The monitor thread already holds the link lock here, so withdrawing under
@@ -173,8 +242,15 @@ bool BasicUsbWave::NeedsStopOnDelete() const {
 
 void BasicUsbWave::EndForDestruction() {
   WithdrawSubscription();  // under the link lock: no frame handler runs for this source after it
+  StopStatusPauseTimer();  // and no pause ends in it either
   std::lock_guard<std::recursive_mutex> g(m_lock);
-  if (m_device && NeedsStopOnDelete()) SendStop();
+  if (m_device && NeedsStopOnDelete()) {
+    // The stop goes out now: commands still queued (the rest of a start
+    // sequence, settings) would go first and wait for replies that no longer
+    // reach this source, and the stop would never leave.
+    ClearCommands();
+    SendStop();
+  }
   m_running = false;
   m_paused = false;
   m_pending = false;

@@ -15,14 +15,23 @@
 // the link lock) while holding the source lock, and every destructor
 // withdraws the subscription first: once it returns, no frame reaches the
 // source any more.
+//
+// The pause that a "ready" status reply asks for (300 or 500 ms) is a timed
+// step on the source's own TimerThread: the monitor thread arms it and goes
+// on, holding no lock while the pause runs; when it ends, the timer thread
+// takes the source lock (only that one) and sends the next command. Every
+// destructor stops that thread before the source goes.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "acquisition/TimerThread.h"
 #include "acquisition/UsbDataFrames.h"
 #include "acquisition/UsbDev.h"
 #include "wavedata/WaveUpdateMsg.h"
@@ -39,6 +48,7 @@ enum UsbReplyClass : uint32_t {
   UsbReplyCalibration = 0x10000,   // any reply: next command
   UsbReplyStopAck = 0x100000,      // the acknowledgement of a stop
   UsbReplyStopped = 0x200000,      // stopped: ignored
+  UsbReplyStatusPause = 0x400000,  // the pause after a "ready" status: ignored until it ends
   // The small device's own steps.
   UsbReplySmallStart = 0x40,
   UsbReplySmallStatus = 0x80,
@@ -184,7 +194,8 @@ class BasicUsbWave {
   // The frame callback every source subscribes with (UsbFrameCallback).
   static bool OnDeviceFrame(BasicUsbWave* source, const uint8_t* frame, int64_t length);
 
-  // The pause after a status reply that says "ready" (ms; tests shorten it).
+  // The pause after a status reply that says "ready" (ms; tests shorten it;
+  // 0 sends the next command at once, on the monitor thread).
   void SetStatusWait(int ms) { m_statusWaitMs = ms; }
 
  protected:
@@ -211,7 +222,16 @@ class BasicUsbWave {
   void SubscribeFrames();
   void WithdrawSubscription();
   bool IsAcknowledgement(const uint8_t* frame, int64_t length) const;
+  // Log lines (category usb): a reply the source does not expect, and the
+  // device's refusal to acquire.
+  void LogUnexpectedReply(const uint8_t* frame, int64_t length) const;
+  void LogStatusRefusal(uint8_t code) const;
   void HandleStatusReply(const uint8_t* frame, int64_t length);
+  // A "ready" status: the pause begins (source lock held). The step after it
+  // runs at its end, or at once when the pause is 0.
+  void BeginStatusPause();
+  // What follows the pause; source lock held. By default the next queued command.
+  virtual void AfterStatusPause() { SendNextCommand(); }
   // The stop acknowledgement: stopped, subscription withdrawn.
   void TakeStopAcknowledgement();
   // A start while running goes ahead when the device halted the sequence.
@@ -262,4 +282,13 @@ class BasicUsbWave {
   std::atomic<int> m_statusWaitMs{500};
   UsbFunctionInfo m_info;  // taken at each start; source lock
   std::vector<int32_t> m_ch1, m_ch2;  // the block buffers; source lock
+
+ private:
+  static void OnStatusPauseTimer(void* self);
+  void EndStatusPause();
+  // Stops (joins) the pause timer; never with the source lock held.
+  void StopStatusPauseTimer();
+
+  std::chrono::steady_clock::time_point m_statusPauseEnd;  // source lock
+  std::unique_ptr<TimerThread> m_statusPauseTimer;  // source lock (the object runs on its own)
 };

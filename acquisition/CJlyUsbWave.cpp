@@ -57,7 +57,7 @@ static int64_t RecorderFrameBytes(uint32_t frameBytes, uint32_t maxFrameBytes) {
 void CJlyUsbWave::OnDataFrame(const uint8_t* frame, int64_t length) {
   RecorderDataFrame h;
   if (ParseRecorderDataFrame(frame, length, &h) && RecorderGainUsable(h.gain[0]) && RecorderGainUsable(h.gain[1]) &&
-      !m_ch1.empty()) {
+      !m_ch1.empty() && m_running) {
     const double gain[2] = {h.gain[0] / 1000.0, h.gain[1] / 1000.0};
     const int64_t bytes = std::min(RecorderFrameBytes(h.frameBytes, m_info.maxFrameBytes), h.availableBytes);
     const int64_t steps = FullDeviceSteps(bytes);
@@ -66,20 +66,27 @@ void CJlyUsbWave::OnDataFrame(const uint8_t* frame, int64_t length) {
       const uint8_t* s = h.samples + i * kFullDeviceStepBytes;
       m_ch1[size_t(m_fill)] = RecorderSampleMv(RawSample(s[0], isSigned), gain[0]);
       m_ch2[size_t(m_fill)] = RecorderSampleMv(RawSample(s[1], isSigned), gain[1]);
-      if (++m_fill == kBlockSamples) DeliverBlock();
+      if (++m_fill == kBlockSamples) DeliverBlock(kBlockSamples);
     }
   }
   if (!m_running) SendStop();
 }
 
 // Blocks carry the rate the device was set to.
-void CJlyUsbWave::DeliverBlock() {
+void CJlyUsbWave::DeliverBlock(int32_t count) {
   const int32_t rate = m_rate;
   WaveUpdateMsg msg;
-  if (m_ch1On && !m_ch1.empty()) msg.AddInfo(m_sequence, 1, kBlockSamples, sampletype::Int32Live, m_ch1.data(), rate);
-  if (m_ch2On && !m_ch2.empty()) msg.AddInfo(m_sequence, 2, kBlockSamples, sampletype::Int32Live, m_ch2.data(), rate);
+  if (m_ch1On && !m_ch1.empty()) msg.AddInfo(m_sequence, 1, count, sampletype::Int32Live, m_ch1.data(), rate);
+  if (m_ch2On && !m_ch2.empty()) msg.AddInfo(m_sequence, 2, count, sampletype::Int32Live, m_ch2.data(), rate);
   Deliver(&msg);
   ++m_sequence;
+  m_fill = 0;
+}
+
+void CJlyUsbWave::Stop() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (m_running && m_fill > 0) DeliverBlock(m_fill);
+  m_running = false;
   m_fill = 0;
 }
 

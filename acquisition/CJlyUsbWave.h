@@ -21,7 +21,10 @@ class CJlyUsbWave : public BasicUsbWave {
   int32_t GetMemoryDepth() override { return 0; }
 
   bool Start() override;
-  void Stop() override { m_running = false; }
+  // Hands on the part-filled block (with the channels that are on) and ends
+  // the run: frames that still come until the device acknowledges the stop
+  // are not converted any more.
+  void Stop() override;
   bool StartCh1() override { return m_ch1On = true; }
   bool StartCh2() override { return m_ch2On = true; }
   void StopCh1() override { m_ch1On = false; }
@@ -38,7 +41,7 @@ class CJlyUsbWave : public BasicUsbWave {
   void OnStopReply(const uint8_t* frame, int64_t length) override;
 
  private:
-  void DeliverBlock();
+  void DeliverBlock(int32_t count);
 
   std::atomic<int32_t> m_rate{kRateBeforeStart};
   int32_t m_fill = 0;  // source lock

@@ -1,8 +1,6 @@
 #include "acquisition/CSbqUsbWaveOvi.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 CSbqUsbWaveOvi::CSbqUsbWaveOvi(UsbDev* device, void* user, WaveSinkCallback sink)
     : BasicUsbWave(user, sink, device) {
@@ -49,19 +47,28 @@ void CSbqUsbWaveOvi::OnFrame(const uint8_t* f, int64_t n) {
       break;
     case UsbReplySmallStatus:
       if (ack) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_statusWaitMs.load()));
-        SendCommand(UsbSmallBlock, UsbReplySmallData);
+        BeginStatusPause();
       } else if (n >= 3 && f[1] == 0xFF && f[2] == 0x10) {
         m_expected = UsbReplyNone;  // refused: halted until the next start
+        LogStatusRefusal(f[2]);
+      } else {
+        LogUnexpectedReply(f, n);
       }
       break;
     case UsbReplySmallData:
-      if (n >= 6) OnDataFrame(f, n);
+      if (n >= 6)
+        OnDataFrame(f, n);
+      else
+        LogUnexpectedReply(f, n);
       break;
     case UsbReplyStopAck:
-      if (ack) TakeStopAcknowledgement();
+      if (ack)
+        TakeStopAcknowledgement();
+      else
+        LogUnexpectedReply(f, n);
       break;
     default:
+      LogUnexpectedReply(f, n);
       break;
   }
 }

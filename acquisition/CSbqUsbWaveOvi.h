@@ -28,6 +28,7 @@ class CSbqUsbWaveOvi : public BasicUsbWave {
   void OnFrame(const uint8_t* frame, int64_t length) override;
   void OnDataFrame(const uint8_t* frame, int64_t length) override;
   void SendStop() override { SendCommand(UsbSmallStop, UsbReplyStopAck); }
+  void AfterStatusPause() override { SendCommand(UsbSmallBlock, UsbReplySmallData); }
 
  private:
   void SendCommand(uint8_t code, uint32_t expected);

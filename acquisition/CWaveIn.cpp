@@ -19,6 +19,7 @@ CWaveFormat CWaveIn::GetFormat() const {
 }
 
 bool CWaveIn::StartCh1() { return StartChannel(1); }
+
 bool CWaveIn::StartCh2() { return StartChannel(2); }
 void CWaveIn::StopCh1() { StopChannel(1); }
 void CWaveIn::StopCh2() { StopChannel(2); }
@@ -29,16 +30,18 @@ bool CWaveIn::IsDeliverableFormat(const AudioFormat& format) {
   return format.formatTag == 1 && format.bitsPerSample == 16 && format.channels == 2 && format.samplesPerSec > 0;
 }
 
-bool CWaveIn::StartChannel(int channel) {
+bool CWaveIn::StartChannels(bool ch1, bool ch2) {
+  if (!ch1 && !ch2) return false;
   const bool open = !m_ch1On && !m_ch2On && !m_stream.IsOpen();
   if (open && !OpenDevice()) return false;
   bool allocated = true;
   {
     std::lock_guard<std::mutex> g(m_lock);
-    std::vector<int32_t>& buffer = channel == 1 ? m_ch1Buffer : m_ch2Buffer;
     try {
-      buffer.assign(static_cast<size_t>(m_stream.BlockFrames()), 0);
-      (channel == 1 ? m_ch1On : m_ch2On) = true;
+      if (ch1) m_ch1Buffer.assign(static_cast<size_t>(m_stream.BlockFrames()), 0);
+      if (ch2) m_ch2Buffer.assign(static_cast<size_t>(m_stream.BlockFrames()), 0);
+      if (ch1) m_ch1On = true;
+      if (ch2) m_ch2On = true;
     } catch (...) {
       allocated = false;
     }
@@ -49,11 +52,11 @@ bool CWaveIn::StartChannel(int channel) {
     ShowMessageBox(GetErrorText());
     return false;
   }
-  // The first channel is on before capture starts, so it gets the first block.
+  // The channels are on before capture starts, so they get the first block.
   if (open && !StartDevice()) {
     std::lock_guard<std::mutex> g(m_lock);
-    (channel == 1 ? m_ch1On : m_ch2On) = false;
-    std::vector<int32_t>().swap(channel == 1 ? m_ch1Buffer : m_ch2Buffer);
+    if (ch1) m_ch1On = false, std::vector<int32_t>().swap(m_ch1Buffer);
+    if (ch2) m_ch2On = false, std::vector<int32_t>().swap(m_ch2Buffer);
     return false;
   }
   return true;

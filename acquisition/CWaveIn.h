@@ -36,6 +36,10 @@ class CWaveIn {
   // or the settings are not 16-bit stereo; the channel then stays off.
   bool StartCh1();
   bool StartCh2();
+  // Switches the chosen channels on together: when capture starts here,
+  // every block from the first one on carries all of them. False (nothing
+  // switched on) when the device cannot be opened or started.
+  bool StartChannels(bool ch1, bool ch2);
   // Switches the channel off; the last channel off stops capture, after the
   // part-filled block has been handed on.
   void StopCh1();
@@ -69,7 +73,7 @@ class CWaveIn {
   CWaveDevice m_device;
 
  private:
-  bool StartChannel(int channel);
+  bool StartChannel(int channel) { return StartChannels(channel == 1, channel == 2); }
   void StopChannel(int channel);
   bool OpenDevice();
   bool StartDevice();

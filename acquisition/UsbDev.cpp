@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/Log.h"
+
 namespace {
 
 std::atomic<uint64_t> g_nextDeviceId{1};
@@ -32,6 +34,25 @@ uint8_t QueryCode(int paramState) {
 }
 
 bool IsParamPending(int paramState) { return QueryCode(paramState) != 0; }
+
+// A device's text as a log shows it: bytes outside printable ASCII as '?'.
+std::string Printable(const uint8_t* p, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n && p[i] != 0; ++i) s += (p[i] >= 0x20 && p[i] < 0x7F) ? static_cast<char>(p[i]) : '?';
+  return s;
+}
+
+// Why a 32-byte identity was refused.
+void LogShortIdentityRefusal(int port, const uint8_t* p) {
+  const std::string vendor = Printable(p, 12), model = Printable(p + 16, 7);
+  const std::string expected = ExpectedUsbVendorName();
+  if (vendor != expected)
+    Log(LogCategory::Usb, "COM%d: identity refused: vendor \"%s\", expected \"%s\" (setting \"usbvendorname\")",
+        port, vendor.c_str(), expected.c_str());
+  else
+    Log(LogCategory::Usb, "COM%d: identity refused: model \"%s\", expected \"%s\"", port, model.c_str(),
+        kSmallDeviceModel);
+}
 
 }  // namespace
 
@@ -78,7 +99,10 @@ void UsbDev::SendHello() {
   std::lock_guard<std::recursive_mutex> link(LinkLock());
   ForgetIdentity();
   m_state = UsbStateHelloSent;
-  if (IsOpen()) SendBytes(kOpeningFrame, sizeof kOpeningFrame);
+  if (IsOpen()) {
+    SendBytes(kOpeningFrame, sizeof kOpeningFrame);
+    Log(LogCategory::Usb, "COM%d: handshake: opening frame sent", param.port);
+  }
 }
 
 void UsbDev::RestartHandshake() {
@@ -127,14 +151,20 @@ void UsbDev::ReportState() {
     ++m_failures;
     ++m_totalFailures;
     if (!HandshakeFailedForGood()) {
+      Log(LogCategory::Usb, "COM%d: handshake: failed step %d of %d since the last echo; starting again", param.port,
+          m_failures.load(), kFailureLimit);
       RestartHandshake();
       return;
     }
+    Log(LogCategory::Usb, "COM%d: handshake: given up after %d failed steps; the device is closed", param.port,
+        m_totalFailures);
     m_gaveUp = true;
     ForgetIdentity();
     if (m_timer) m_timer->Disarm();
     if (m_eventCallback) m_eventCallback(m_owner, this, UsbStateFailed);
   } else if (m_state == UsbStateReady) {
+    Log(LogCategory::Usb, "COM%d: ready: %s \"%s\", capabilities %u", param.port,
+        m_small ? "small device" : "device", m_desc.ver.ModelName().c_str(), static_cast<unsigned>(m_flags.load()));
     if (m_eventCallback) m_eventCallback(m_owner, this, UsbStateReady);
   }
 }
@@ -149,8 +179,10 @@ int UsbDev::OnReceive(int code, const uint8_t* bytes, int64_t count) {
       if (at >= 0 && std::memcmp(bytes + at, kOpeningFrame, sizeof kOpeningFrame) == 0) {
         m_failures = 0;
         SendChallenge();
+        Log(LogCategory::Usb, "COM%d: handshake: echo accepted (%zu bytes); challenge sent", param.port, n);
       } else {
         m_state = UsbStateFailed;
+        Log(LogCategory::Usb, "COM%d: handshake: no echo of the opening frame in a reply of %zu bytes", param.port, n);
       }
       ReportState();
       break;
@@ -159,8 +191,10 @@ int UsbDev::OnReceive(int code, const uint8_t* bytes, int64_t count) {
       if (n == 5 || n == 32 || n == 224) {
         std::memcpy(m_answer, bytes + (n == 224 ? 192 : 0), 5);
         SendConfirmation();
+        Log(LogCategory::Usb, "COM%d: handshake: answer taken (%zu bytes); confirmation sent", param.port, n);
       } else {
         m_state = UsbStateFailed;
+        Log(LogCategory::Usb, "COM%d: handshake: answer of %zu bytes refused (5, 32 or 224 expected)", param.port, n);
       }
       ReportState();
       break;
@@ -175,8 +209,15 @@ int UsbDev::OnReceive(int code, const uint8_t* bytes, int64_t count) {
         m_small = small;
         m_state = UsbStateAcknowledged;
         SendBytes(&kAcknowledge, 1);
+        Log(LogCategory::Usb, "COM%d: handshake: identity accepted (%zu bytes); acknowledgement sent", param.port, n);
       } else {
         m_state = UsbStateFailed;
+        if (small)
+          LogShortIdentityRefusal(param.port, bytes);
+        else
+          Log(LogCategory::Usb,
+              "COM%d: identity refused: descriptor of %zu bytes is shorter than 37 bytes or a block does not fit",
+              param.port, n);
       }
       ReportState();
       break;
@@ -262,6 +303,7 @@ void UsbDev::Watch() {
     return;
   }
   m_state = UsbStateFailed;
+  Log(LogCategory::Usb, "COM%d: handshake: no reply within %d ms", param.port, m_watchMs.load());
   ReportState();
 }
 

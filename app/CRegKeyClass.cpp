@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "app/SettingDefaults.h"
+#include "framework/DecimalText.h"
 
 namespace {
 
@@ -57,9 +58,8 @@ bool CRegKeyClass::WriteString(const QString& value, const QString& name) {
 }
 
 bool ParseDword(const QString& text, uint32_t& out) {
-  bool ok = false;
-  qulonglong v = text.trimmed().toULongLong(&ok, 10);
-  if (!ok || v > 0xFFFFFFFFull) return false;
+  int64_t v = 0;
+  if (!ReadWholeDecimal(text, 0, 0xFFFFFFFFll, &v)) return false;
   out = static_cast<uint32_t>(v);
   return true;
 }

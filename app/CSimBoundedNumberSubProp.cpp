@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/DecimalText.h"
 #include "platform/MessageBox.h"
 
 bool CSimBoundedNumberSubProp::s_rangeMessageShown = false;
@@ -16,10 +17,9 @@ void CSimBoundedNumberSubProp::SetRange(int min, int max) {
 }
 
 bool CSimBoundedNumberSubProp::ParseInRange(const QString& text, int* value) const {
-  int64_t v = 0;
-  if (ParseLeadingInt(text, &v) == LeadingIntResult::Overflow) return false;
-  if (v < m_min || v > m_max) return false;
-  *value = static_cast<int>(v);
+  const decimal::Reading r = ReadLeadingDecimal(text, m_min, m_max);
+  if (r.status == decimal::Status::OutOfRange) return false;
+  *value = static_cast<int>(r.value);
   return true;
 }
 

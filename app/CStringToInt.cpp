@@ -2,12 +2,6 @@
 
 #include <climits>
 
-#include "framework/PropertyGrid.h"
+#include "framework/DecimalText.h"
 
-int CStringToInt(const QString& text) {
-  int64_t value = 0;
-  ParseLeadingInt(text, &value);  // saturates on overflow
-  if (value < INT_MIN) return INT_MIN;
-  if (value > INT_MAX) return INT_MAX;
-  return static_cast<int>(value);
-}
+int CStringToInt(const QString& text) { return static_cast<int>(ReadLeadingDecimal(text, INT_MIN, INT_MAX).value); }

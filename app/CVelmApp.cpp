@@ -6,6 +6,7 @@
 #include "app/CTorvDoc.h"
 #include "app/CVelmDoc.h"
 #include "app/DataFolders.h"
+#include "app/SettingDefaults.h"
 #include "framework/IdleUpdate.h"
 #include "resources/Resources.h"
 
@@ -20,6 +21,7 @@ CVelmApp::CVelmApp(InstrumentParts parts)
 }
 
 CVelmApp::~CVelmApp() {
+  SetUsbVendorNameSource(nullptr);
   // Windows first (when the message loop did not get to it), then what the
   // application owns: generator centre, recorder centre; the members follow
   // backwards: temporary folder, USB device manager, settings store.
@@ -72,6 +74,7 @@ bool CVelmApp::InitInstance() {
   AddTemplates();
   // 6. Missing settings defaults.
   if (!m_regKey.WriteMissingDefaults()) AfxMessageBox("注册表的初始化写入失败！", mb::OK);
+  UseVendorNameSetting();
   // 7. Data folders.
   if (!CreateDefaultFolders()) AfxMessageBox("创建默认目录失败！", mb::OK);
   // 8. The generator's centre, then the recorder's.
@@ -114,6 +117,17 @@ void CVelmApp::PreLoadState() {
                                  : QString::fromStdString(def.name);
     m->AddMenu(name, def.id);
   }
+}
+
+// The USB handshake reads the expected vendor name from the store at each
+// identity it judges (on the device's monitor thread: each call opens its
+// own QSettings), so a changed setting applies to the next device.
+void CVelmApp::UseVendorNameSetting() {
+  SetUsbVendorNameSource([key = m_regKey] {
+    std::string name = kDefaultUsbVendorName;
+    key.ReadStdString(QString::fromLatin1(setting::UsbVendorName), name);
+    return name;
+  });
 }
 
 bool CVelmApp::CreateDefaultFolders() { return ::CreateDefaultFolders(m_regKey); }

@@ -95,6 +95,8 @@ class CVelmApp : public CWinApp {
  private:
   void AddTemplates();
   void OnAppAbout();
+  // The USB handshake takes its expected vendor name from the settings store.
+  void UseVendorNameSetting();
   InstrumentParts m_parts;
   bool m_instrumentsStopped = false;
 };

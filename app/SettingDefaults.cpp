@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "acquisition/UsbDevDescriptor.h"
+
 namespace {
 
 SettingDefault Text(const char* name, const QString& text) {
@@ -26,6 +28,7 @@ const std::vector<SettingDefault>& SettingDefaults() {
       Number(setting::HsfCalibrationSample, 32767),
       Number(setting::HsfCalibrationReal, 1000),
       Number(setting::Rfd, 4),
+      Text(setting::UsbVendorName, QString::fromLatin1(kDefaultUsbVendorName)),
   };
   return table;
 }

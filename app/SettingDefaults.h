@@ -18,7 +18,9 @@ struct SettingDefault {
 };
 
 // The table. The data root's default is the folder "Quivarel" in the user's
-// home; the four sub-folders are relative to the root.
+// home; the four sub-folders are relative to the root. The last row, the
+// vendor name the small USB device's identity must carry, follows the rows
+// every installation has had.
 const std::vector<SettingDefault>& SettingDefaults();
 
 // The setting names that other parts read.
@@ -32,6 +34,7 @@ inline const char* const HsfCalibrationOn = "HsfShengKaJiaoZhunEn";
 inline const char* const HsfCalibrationSample = "HsfShengKaJiaoZhunSampleValue";
 inline const char* const HsfCalibrationReal = "HsfShengKaJiaoZhunRealValue";
 inline const char* const Rfd = "rfd";
+inline const char* const UsbVendorName = "usbvendorname";
 inline const char* const HsfExtraDirs = "addhsffiledirtorumultstr";
 inline const char* const SbqExtraDirs = "addsbqfiledirtorumultstr";
 }  // namespace setting

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "acquisition/CWaveIn.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -149,8 +150,10 @@ int main(int argc, char** argv) {
   for (int rate : {48000, 192000}) {
     if (!g_source.count(rate) || !g_peer.count(rate)) continue;
     double s = g_source[rate], p = g_peer[rate];
-    std::printf("capture %d Hz stereo: source %.3f %% of one core, bare ALSA read %.3f %%, ratio %.2f%s\n", rate, s, p,
-                p > 0 ? s / p : 0.0, rate == 192000 ? (s < 1.0 ? "  (target < 1 %: met)" : "  (target < 1 %: MISSED)") : "");
+    std::printf("capture %d Hz stereo: source %.3f %% of one core, bare ALSA read %.3f %%, ratio %.2f\n", rate, s, p,
+                p > 0 ? s / p : 0.0);
   }
-  return 0;
+  BenchTargets targets("capture");
+  targets.AtMost("source at 192 kHz, percent of a core", g_source.count(192000) ? g_source[192000] : NAN, 1.0);
+  return targets.Finish();
 }

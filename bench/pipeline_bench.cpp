@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "dsp/FilterKernels.h"
 #include "dsp/SbqCalCenterMng.h"
 
@@ -185,7 +186,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!g_unfiltered.valid || !g_full.valid) return 0;
+  BenchTargets targets("pipeline");
+  if (!g_unfiltered.valid || !g_full.valid) {
+    targets.Check("both pipelines measured", false);
+    return targets.Finish();
+  }
   auto pct = [](const Figures& f, double rate) { return 100.0 * f.cpuPerBlock * rate / kBlock; };
   for (const auto& [name, f] : {std::pair<const char*, const Figures&>{"unfiltered", g_unfiltered},
                                 std::pair<const char*, const Figures&>{"full", g_full}}) {
@@ -194,7 +199,8 @@ int main(int argc, char** argv) {
                 name, f.cpuPerBlock * 1e3, pct(f, 48000), pct(f, 192000), f.p50us, f.p99us, f.allocsPerBlock);
   }
   std::printf("pipeline full / unfiltered CPU: %.2fx\n", g_full.cpuPerBlock / std::max(g_unfiltered.cpuPerBlock, 1e-12));
-  const bool ok = pct(g_full, 48000) < 1.0 && pct(g_full, 192000) < 4.0 && g_unfiltered.allocsPerBlock == 0.0;
-  std::printf("pipeline_bench: %s\n", ok ? "all targets met" : "a target was missed (see above)");
-  return 0;
+  targets.AtMost("full at 48 kHz, percent of a core", pct(g_full, 48000), 1.0);
+  targets.AtMost("full at 192 kHz, percent of a core", pct(g_full, 192000), 4.0);
+  targets.AtMost("unfiltered allocations per block", g_unfiltered.allocsPerBlock, 0);
+  return targets.Finish();
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "framework/ColorRef.h"
 #include "plot/AdvPlot.h"
 #include "wavedata/WaveMng.h"
@@ -190,11 +191,12 @@ int main(int argc, char** argv) {
   auto ms = [](const std::string& n) { return g_ns[n] / 1e6; };
   const double hourRatio = g_ns["one_hour/paint_fresh"] > 0 ? g_ns["one_hour/polyline"] / g_ns["one_hour/paint_fresh"] : 0;
   const double tenRatio = g_ns["10_seconds/polyline"] > 0 ? g_ns["10_seconds/paint_fresh"] / g_ns["10_seconds/polyline"] : 0;
-  std::printf("\none hour:   plot paint %.2f ms (repaint %.2f ms), polylines %.1f ms: paint %.1fx faster (target >= 10x): %s\n",
-              ms("one_hour/paint_fresh"), ms("one_hour/repaint"), ms("one_hour/polyline"), hourRatio,
-              hourRatio >= 10 ? "met" : "MISSED");
-  std::printf("10 seconds: plot paint %.2f ms (repaint %.2f ms), polylines %.2f ms: paint takes %.2fx the polylines (target <= 2x): %s\n",
-              ms("10_seconds/paint_fresh"), ms("10_seconds/repaint"), ms("10_seconds/polyline"), tenRatio,
-              tenRatio > 0 && tenRatio <= 2 ? "met" : "MISSED");
-  return 0;
+  std::printf("\none hour:   plot paint %.2f ms (repaint %.2f ms), polylines %.1f ms: paint %.1fx faster\n",
+              ms("one_hour/paint_fresh"), ms("one_hour/repaint"), ms("one_hour/polyline"), hourRatio);
+  std::printf("10 seconds: plot paint %.2f ms (repaint %.2f ms), polylines %.2f ms: paint takes %.2fx the polylines\n",
+              ms("10_seconds/paint_fresh"), ms("10_seconds/repaint"), ms("10_seconds/polyline"), tenRatio);
+  BenchTargets targets("plotpaint");
+  targets.AtLeast("one hour, paint x faster than polylines", hourRatio > 0 ? hourRatio : NAN, 10);
+  targets.AtMost("10 seconds, paint x the polylines", tenRatio > 0 ? tenRatio : NAN, 2);
+  return targets.Finish();
 }

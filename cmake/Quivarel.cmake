@@ -18,6 +18,13 @@ elseif(NOT QUIVAREL_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QUIVAREL_SANITIZE must be '', 'address' or 'thread'")
 endif()
 
+# The fuzz build instruments every library for libFuzzer's coverage
+# feedback, so that the fuzzer sees the readers it drives; only the targets
+# link the fuzzer itself (fuzz/).
+if(QUIVAREL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # moc for a target whose sources are globbed. The moc step re-runs only when
 # a file it saw before changes, so in an existing build folder a header added
 # to the folder (a new glob result) would never be moc'd. When the list of

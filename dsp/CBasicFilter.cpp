@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "dsp/FilterKernels.h"
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 
 const char* const kFilterFormatErrorText = "文件格式错误！";
@@ -99,20 +101,27 @@ bool FddSizeFits(int64_t fileSize, int64_t headerSize, int64_t payloadDoubles) {
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    LogFileFailure(path.c_str(), "cannot create the file", errno);
+    return false;
+  }
   const auto* p = static_cast<const uint8_t*>(data);
   bool ok = true;
   while (size > 0) {
     const ssize_t put = ::write(fd, p, size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
+      LogFileFailure(path.c_str(), "write failed", put < 0 ? errno : 0);
       ok = false;
       break;
     }
     p += put;
     size -= static_cast<size_t>(put);
   }
-  if (::close(fd) != 0) ok = false;
+  if (::close(fd) != 0) {
+    if (ok) LogFileFailure(path.c_str(), "closing the file failed", errno);
+    ok = false;
+  }
   return ok;
 }
 
@@ -152,9 +161,23 @@ void AppendValues(std::string& text, const double* v, int64_t n, int width, int 
 // The causal FIR sum of FirConvolve, eight outputs at a time: each output
 // still adds its products in ascending tap order, so the results are the same
 // to the bit; the independent sums keep the arithmetic units busy.
-void FirApplyBlocked(const double* h, int64_t taps, int32_t* samples, int64_t count) {
+// Grows a thread's work array to n doubles; false (array unchanged) when the
+// memory cannot be had.
+bool GrowWork(std::vector<double>& work, int64_t n) noexcept {
+  if (n < 0) return false;
+  if (work.size() >= static_cast<uint64_t>(n)) return true;
+  try {
+    work.resize(static_cast<size_t>(n));
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+bool FirApplyBlocked(const double* h, int64_t taps, int32_t* samples, int64_t count) {
+  // The block in doubles stays with the calling thread and only grows.
   thread_local std::vector<double> work;
-  if (work.size() < static_cast<size_t>(count)) work.resize(static_cast<size_t>(count));
+  if (!GrowWork(work, count)) return false;
   double* x = work.data();
   for (int64_t i = 0; i < count; ++i) x[i] = samples[i];
   const int64_t head = std::min(count, taps - 1);
@@ -179,6 +202,7 @@ void FirApplyBlocked(const double* h, int64_t taps, int32_t* samples, int64_t co
     for (int64_t j = 0; j < taps; ++j) y += h[j] * x[i - j];
     samples[i] = SaturateToInt32(y);
   }
+  return true;
 }
 
 const char* const kTextHead =
@@ -333,13 +357,14 @@ std::vector<uint8_t> CFirFilter::Serialize() const {
   return out;
 }
 
-void CFirFilter::Apply(int32_t* samples, int64_t count) const {
-  if (!samples || count <= 0) return;
+bool CFirFilter::Apply(int32_t* samples, int64_t count) const {
+  if (count <= 0) return true;
+  if (!samples) return false;
   if (m_h.empty()) {
     std::fill(samples, samples + count, 0);
-    return;
+    return true;
   }
-  FirApplyBlocked(m_h.data(), static_cast<int64_t>(m_h.size()), samples, count);
+  return FirApplyBlocked(m_h.data(), static_cast<int64_t>(m_h.size()), samples, count);
 }
 
 std::string CFirFilter::FormatText(int width, int precision, char letter, int multiplier) const {
@@ -445,25 +470,21 @@ std::vector<uint8_t> CIirFilter::Serialize() const {
   return out;
 }
 
-void CIirFilter::Apply(int32_t* samples, int64_t count) const {
-  if (!samples || count <= 0) return;
+bool CIirFilter::Apply(int32_t* samples, int64_t count) const {
+  if (count <= 0) return true;
+  if (!samples || m_sections < 1 || count > std::numeric_limits<int64_t>::max() / kIirWorkPerSample) return false;
   // The block in doubles and the filters' work array stay with the calling
   // thread and only grow, so steady blocks allocate nothing.
   thread_local std::vector<double> work, scratch;
-  try {
-    if (work.size() < static_cast<size_t>(count)) work.resize(static_cast<size_t>(count));
-    if (scratch.size() < static_cast<size_t>(kIirWorkPerSample * count))
-      scratch.resize(static_cast<size_t>(kIirWorkPerSample * count));
-  } catch (...) {
-    return;
-  }
+  if (!GrowWork(work, count) || !GrowWork(scratch, kIirWorkPerSample * count)) return false;
   for (int64_t i = 0; i < count; ++i) work[static_cast<size_t>(i)] = samples[i];
   const bool ok =
       m_transform == IirBilinear
           ? IirFilterCascade(m_gain, m_b.data(), m_a.data(), m_m, m_sections, work.data(), count, scratch.data())
           : IirFilterParallel(m_gain, m_b.data(), m_a.data(), m_m, m_sections, work.data(), count, scratch.data());
-  if (!ok) return;
+  if (!ok) return false;
   for (int64_t i = 0; i < count; ++i) samples[i] = SaturateToInt32(work[static_cast<size_t>(i)]);
+  return true;
 }
 
 bool CIirFilter::Expand(std::vector<double>& num, std::vector<double>& den) const {

@@ -129,8 +129,10 @@ class CBasicFilter {
   virtual int32_t GetTransform() const = 0;
 
   // Filters the block in place, each call from a zero state; results are
-  // truncated toward zero and saturated to int32.
-  virtual void Apply(int32_t* samples, int64_t count) const = 0;
+  // truncated toward zero and saturated to int32. False, with the block
+  // unchanged, when the filter cannot filter it (no work memory, an IIR
+  // filter without sections): the block then is not filtered.
+  virtual bool Apply(int32_t* samples, int64_t count) const = 0;
 
  protected:
   // The band line of the C text (step 4) from the band code 0-3.
@@ -165,7 +167,7 @@ class CFirFilter : public CBasicFilter {
   int32_t GetOrder() const override { return m_n; }
   int32_t GetDesignKind() const override { return m_window; }
   int32_t GetTransform() const override { return 0xFF; }
-  void Apply(int32_t* samples, int64_t count) const override;
+  bool Apply(int32_t* samples, int64_t count) const override;
 
   // Sets the design (for writing files); false when the band is not 0-3.
   bool SetDesign(uint8_t band, int32_t window, int32_t fs, const int32_t (&f)[4], std::vector<double> h);
@@ -208,7 +210,7 @@ class CIirFilter : public CBasicFilter {
   int32_t GetOrder() const override { return m_n; }
   int32_t GetDesignKind() const override { return m_approximation; }
   int32_t GetTransform() const override { return m_transform; }
-  void Apply(int32_t* samples, int64_t count) const override;
+  bool Apply(int32_t* samples, int64_t count) const override;
 
   // Sets the design (for writing files). band is the stored code 1-4; b and a
   // hold the sections one after the other, ascending powers, (m + 1) each.

@@ -7,11 +7,14 @@
 #include <new>
 #include <vector>
 
-// The complex transform is a self-sorting (Stockham) FFT of radix-4 stages
-// and, for odd logarithms, a last radix-2 stage. The stages alternate between
-// the caller's arrays and a work array of the thread, so the result needs no
-// bit reversal. Every stage walks split arrays with unit stride, so the inner
-// loops vectorise. Twiddles are computed once per length in long double.
+// The complex transform is a self-sorting (Stockham) FFT: a first radix-4
+// stage, then radix-8 stages while three or more bits remain, then one
+// radix-4 or radix-2 stage for the two or one bits left (see FftPlan). The
+// stages alternate between the caller's arrays and a work array of the
+// thread, so the result needs no bit reversal. Every stage walks split
+// arrays with unit stride, so the inner loops vectorise. A real transform of
+// N points is one complex transform of N/2 points and a split step. Twiddles
+// are computed once per length in long double.
 
 // On x86-64 with GCC the hot loops are also built for AVX2 and for AVX-512
 // (x86-64-v4) and chosen at run time, so one portable binary uses the wider

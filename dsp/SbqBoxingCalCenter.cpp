@@ -57,11 +57,18 @@ bool SbqBoxingCalCenter::Register(int32_t key, BoxingFilterInfo* subscriber) {
   BoxingInfo* info = nullptr;
   for (const auto& i : m_infos)
     if (i->Key() == key) info = i.get();
-  if (!info) {
-    m_infos.push_back(std::make_unique<BoxingInfo>(key, m_source));
-    info = m_infos.back().get();
+  try {
+    if (!info) {
+      m_infos.reserve(m_infos.size() + 1);  // so that the push below cannot fail
+      m_infos.push_back(std::make_unique<BoxingInfo>(key, m_source));
+      info = m_infos.back().get();
+    }
+    info->AddConsumer(subscriber);
+  } catch (...) {
+    // No memory: nothing stays registered (a record made for it goes again).
+    if (info && info->Empty()) m_infos.pop_back();
+    return false;
   }
-  info->AddConsumer(subscriber);
   return true;
 }
 

@@ -56,6 +56,7 @@ class SbqBoxingCalCenter {
   SbqBoxingCalCenter(const SbqBoxingCalCenter&) = delete;
   SbqBoxingCalCenter& operator=(const SbqBoxingCalCenter&) = delete;
 
+  // False when there is no memory for the subscription (nothing registered).
   bool Register(int32_t key, BoxingFilterInfo* subscriber);
   void Unregister(int32_t key, BoxingFilterInfo* subscriber);
   // Every fresh record with samples, in list order.

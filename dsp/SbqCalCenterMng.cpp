@@ -1,5 +1,7 @@
 #include "dsp/SbqCalCenterMng.h"
 
+#include "platform/Log.h"
+
 #include <chrono>
 #include <system_error>
 
@@ -68,6 +70,9 @@ bool SbqCalCenterMng::SubmitBlock(WaveUpdateMsg& msg) {
   const bool taken = m_consumed;
   m_slot = nullptr;
   m_consumed = false;
+  if (!taken)
+    Log(LogCategory::Pipeline, "block %d withdrawn: the calculation thread did not take it within %d ms",
+        msg.count > 0 && msg.GetInfoAt(0) ? msg.GetInfoAt(0)->sequence : 0, kAcknowledgeMs);
   return taken;
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Log.h"
+
 BoxingFilterInfo::BoxingFilterInfo(int32_t key, std::shared_ptr<CBasicFilter> filter, SbqBoxingCalCenter* stage)
     : key(key), m_filter(std::move(filter)), m_stage(stage) {
-  if (m_stage) m_stage->Register(key, this);
+  m_registered = m_stage && m_stage->Register(key, this);
 }
 
 BoxingFilterInfo::~BoxingFilterInfo() {
@@ -13,14 +15,19 @@ BoxingFilterInfo::~BoxingFilterInfo() {
   m_callbacks.clear();
 }
 
-void BoxingFilterInfo::AddConsumer(void* user, FilterCallbackFn fn) {
+bool BoxingFilterInfo::AddConsumer(void* user, FilterCallbackFn fn) {
   for (filtercallback& c : m_callbacks) {
     if (c.user == user) {
       c.fn = fn;
-      return;
+      return true;
     }
   }
-  m_callbacks.emplace_back(user, fn);
+  try {
+    m_callbacks.emplace_back(user, fn);
+  } catch (...) {
+    return false;
+  }
+  return true;
 }
 
 void BoxingFilterInfo::RemoveConsumer(void* user) {
@@ -32,10 +39,12 @@ bool BoxingFilterInfo::OnBlock(void* self, SbqCalMsg* msg) {
   auto* info = static_cast<BoxingFilterInfo*>(self);
   if (!info || !msg || msg->count <= 0) return true;
   if (info->m_filter) {
-    if (static_cast<int32_t>(info->m_filtered.size()) != msg->count)
-      info->m_filtered.resize(static_cast<size_t>(msg->count));
-    std::memcpy(info->m_filtered.data(), msg->Samples(), static_cast<size_t>(msg->count) * sizeof(int32_t));
-    info->m_filter->Apply(info->m_filtered.data(), msg->count);
+    // A block the filter could not filter is not passed on as filtered.
+    if (!info->FilterCopy(msg)) {
+      Log(LogCategory::Pipeline, "channel %d: filter \"%s\" could not filter a block of %d samples; not passed on",
+          info->key, info->m_filter->GetName().c_str(), msg->count);
+      return true;
+    }
     info->samples = info->m_filtered.data();
     info->count = msg->count;
     BoxingInfo::MinMax(info->samples, info->count, msg->sampleType, info->minimum, info->maximum);
@@ -50,6 +59,18 @@ bool BoxingFilterInfo::OnBlock(void* self, SbqCalMsg* msg) {
   return true;
 }
 
+bool BoxingFilterInfo::FilterCopy(const SbqCalMsg* msg) noexcept {
+  const auto count = static_cast<size_t>(msg->count);
+  try {
+    if (m_filtered.size() != count) m_filtered.resize(count);
+  } catch (...) {
+    m_filtered.clear();
+    return false;
+  }
+  std::memcpy(m_filtered.data(), msg->Samples(), count * sizeof(int32_t));
+  return m_filter->Apply(m_filtered.data(), msg->count);
+}
+
 SbqFilterCalCenter::~SbqFilterCalCenter() { Clear(); }
 
 BoxingFilterInfo* SbqFilterCalCenter::Find(int32_t key, const CBasicFilter* filter) const {
@@ -61,12 +82,20 @@ BoxingFilterInfo* SbqFilterCalCenter::Find(int32_t key, const CBasicFilter* filt
 bool SbqFilterCalCenter::Register(int32_t key, std::shared_ptr<CBasicFilter> filter, void* user,
                                   FilterCallbackFn fn) {
   BoxingFilterInfo* info = Find(key, filter.get());
-  if (!info) {
-    m_infos.push_back(std::make_unique<BoxingFilterInfo>(key, std::move(filter), m_boxing));
-    info = m_infos.back().get();
+  try {
+    if (!info) {
+      m_infos.reserve(m_infos.size() + 1);  // so that the push below cannot fail
+      auto made = std::make_unique<BoxingFilterInfo>(key, std::move(filter), m_boxing);
+      if (m_boxing && !made->IsRegistered()) return false;
+      m_infos.push_back(std::move(made));
+      info = m_infos.back().get();
+    }
+    if (info->AddConsumer(user, fn)) return true;
+    if (info->Empty()) Unregister(key, info->Filter(), user);
+    return false;
+  } catch (...) {
+    return false;  // no memory for the subscription: nothing was registered
   }
-  info->AddConsumer(user, fn);
-  return true;
 }
 
 void SbqFilterCalCenter::Unregister(int32_t key, const CBasicFilter* filter, void* user) {

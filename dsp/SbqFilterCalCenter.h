@@ -31,9 +31,14 @@ class BoxingFilterInfo {
   BoxingFilterInfo(const BoxingFilterInfo&) = delete;
   BoxingFilterInfo& operator=(const BoxingFilterInfo&) = delete;
 
-  void AddConsumer(void* user, FilterCallbackFn fn);
+  // False when there is no memory for the consumer (nothing is added).
+  bool AddConsumer(void* user, FilterCallbackFn fn);
   void RemoveConsumer(void* user);
   bool Empty() const { return m_callbacks.empty(); }
+  // The waveform dispatch stage took the subscription.
+  bool IsRegistered() const { return m_registered; }
+  // With a filter: the block is copied and filtered; a block that cannot be
+  // (no memory for the copy, a filter that cannot filter) reaches no consumer.
   static bool OnBlock(void* self, SbqCalMsg* msg);
 
   // What consumers read.
@@ -46,8 +51,13 @@ class BoxingFilterInfo {
   double maximum = 0.0;
 
  private:
+  // The block's samples copied into m_filtered and filtered; false when
+  // either step fails.
+  bool FilterCopy(const SbqCalMsg* msg) noexcept;
+
   std::shared_ptr<CBasicFilter> m_filter;  // held while subscribed
   SbqBoxingCalCenter* m_stage;
+  bool m_registered = false;
   std::vector<int32_t> m_filtered;
   std::vector<filtercallback> m_callbacks;  // registration order
 };
@@ -59,6 +69,7 @@ class SbqFilterCalCenter {
   SbqFilterCalCenter(const SbqFilterCalCenter&) = delete;
   SbqFilterCalCenter& operator=(const SbqFilterCalCenter&) = delete;
 
+  // False when there is no memory for the subscription (nothing registered).
   bool Register(int32_t key, std::shared_ptr<CBasicFilter> filter, void* user, FilterCallbackFn fn);
   void Unregister(int32_t key, const CBasicFilter* filter, void* user);
   void Clear();

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/DecimalText.h"
 #include "framework/PropertyGridAccessible.h"
 
 int PropertyChangedMessage() {
@@ -29,39 +30,17 @@ int PropertyChangedMessage() {
 }
 
 LeadingIntResult ParseLeadingInt(const QString& text, int64_t* value) {
-  int i = 0;
-  const int n = static_cast<int>(text.size());
-  while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r' ||
-                   text[i] == u'\v' || text[i] == u'\f'))
-    ++i;
-  bool negative = false;
-  if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-    negative = text[i] == u'-';
-    ++i;
+  const decimal::Reading r = ReadLeadingDecimal(text);
+  *value = r.value;
+  switch (r.status) {
+    case decimal::Status::Ok:
+      return LeadingIntResult::Ok;
+    case decimal::Status::NoDigits:
+      return LeadingIntResult::NoDigits;
+    case decimal::Status::OutOfRange:
+      break;
   }
-  uint64_t magnitude = 0;
-  bool overflow = false;
-  bool digits = false;
-  const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
-  for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    digits = true;
-    const unsigned d = text[i].unicode() - u'0';
-    if (overflow || magnitude > (limit - d) / 10) {
-      overflow = true;
-      continue;
-    }
-    magnitude = magnitude * 10 + d;
-  }
-  if (!digits) {
-    *value = 0;
-    return LeadingIntResult::NoDigits;
-  }
-  if (overflow) {
-    *value = negative ? INT64_MIN : INT64_MAX;
-    return LeadingIntResult::Overflow;
-  }
-  *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-  return LeadingIntResult::Ok;
+  return LeadingIntResult::Overflow;
 }
 
 // ---------------------------------------------------------------------------
@@ -1092,9 +1071,10 @@ bool PropertyGridCtrl::EndEditItem(bool apply) {
 
 void PropertyGridCtrl::StepSpin(int delta) {
   if (!m_edit || !m_editRow || !m_editRow->HasSpin()) return;
-  int64_t v = 0;
-  ParseLeadingInt(m_edit->text(), &v);
-  v = std::clamp<int64_t>(v + delta, m_editRow->m_spinMin, m_editRow->m_spinMax);
+  // The typed value, clamped into the spin range before the step (so a huge
+  // number steps from the range's end, without overflow).
+  const int64_t typed = ReadLeadingDecimal(m_edit->text(), m_editRow->m_spinMin, m_editRow->m_spinMax).value;
+  const int64_t v = std::clamp<int64_t>(typed + delta, m_editRow->m_spinMin, m_editRow->m_spinMax);
   m_edit->setText(QString::number(v));
   m_edit->selectAll();
 }

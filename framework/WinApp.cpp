@@ -7,9 +7,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <climits>
 
+#include "framework/DecimalText.h"
 #include "framework/DocTemplate.h"
 #include "framework/FrameWnd.h"
+#include "framework/LogForwarding.h"
 #include "framework/TerminationSignals.h"
 #include "resources/Resources.h"
 
@@ -110,7 +113,10 @@ int CContextMenuManager::ShowPopupMenu(int menuId, QPoint screenPos, QWidget* ow
 
 // ---- CWinApp
 
-CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName) { g_app = this; }
+CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName) {
+  g_app = this;
+  InstallLogForwarding();
+}
 
 CWinApp::~CWinApp() {
   m_templates.clear();
@@ -161,9 +167,10 @@ bool CWinApp::LoadStdProfileSettings(int maxRecentFiles) {
 
 int CWinApp::GetProfileInt(const QString& section, const QString& entry, int defaultValue) const {
   QSettings s(m_pszRegistryKey, m_pszAppName);
-  bool ok = false;
-  int v = s.value(FrameworkProfileGroup() + "/" + section + "/" + entry).toInt(&ok);
-  return ok ? v : defaultValue;
+  int64_t v = 0;
+  const QVariant stored = s.value(FrameworkProfileGroup() + "/" + section + "/" + entry);
+  if (!stored.canConvert<QString>() || !ReadWholeDecimal(stored.toString(), INT_MIN, INT_MAX, &v)) return defaultValue;
+  return static_cast<int>(v);
 }
 
 bool CWinApp::WriteProfileInt(const QString& section, const QString& entry, int value) {

@@ -1,5 +1,7 @@
 #include "platform/AudioStream.h"
 
+#include "platform/Log.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -138,7 +140,31 @@ void AudioStream::Close() {
   m_pauseWanted = false;
 }
 
+const char* AudioStream::DirectionName() const {
+  return m_dir == AudioDirection::Capture ? "capture" : "playback";
+}
+
+namespace {
+const char* ErrorName(int err) {
+  const char* text = strerrordesc_np(-err);
+  return text ? text : "unknown error";
+}
+}  // namespace
+
+// Logs an xrun and the outcome of its recovery; returns err.
+int AudioStream::LogRecovery(int xrun, int err) const {
+  const char* what = xrun == -EPIPE ? (m_dir == AudioDirection::Capture ? "overrun" : "underrun") : "suspended";
+  const auto count = static_cast<long long>(m_xruns.load());
+  if (err < 0)
+    Log(LogCategory::Audio, "%s: %s (xrun %lld); recovery failed: %s (%d)", DirectionName(), what, count,
+        ErrorName(err), err);
+  else
+    Log(LogCategory::Audio, "%s: %s (xrun %lld); recovered", DirectionName(), what, count);
+  return err;
+}
+
 void AudioStream::Fail(int err) {
+  Log(LogCategory::Audio, "%s: the stream stops: %s (%d)", DirectionName(), ErrorName(err), err);
   m_lastError = err;
   if (m_onFault) m_onFault(m_user, err);
 }
@@ -213,7 +239,7 @@ int AudioStream::CaptureStep() {
       // Samples were lost: no block spans the gap.
       ++m_xruns;
       HandOnStaged();
-      int err = m_pcm->Recover(static_cast<int>(n));
+      int err = LogRecovery(static_cast<int>(n), m_pcm->Recover(static_cast<int>(n)));
       if (err < 0) return err;
       err = m_pcm->Start();
       if (err < 0 && err != -EBADFD) return err;  // -EBADFD: it started by itself
@@ -251,7 +277,7 @@ int AudioStream::PlaybackStep() {
     if (n == -EAGAIN || n == 0) return 0;
     if (IsXrun(n)) {
       ++m_xruns;
-      int err = m_pcm->Recover(static_cast<int>(n));
+      int err = LogRecovery(static_cast<int>(n), m_pcm->Recover(static_cast<int>(n)));
       if (err < 0) return err;
       continue;
     }

@@ -73,6 +73,9 @@ class AudioStream {
   void HandOnStaged();
   void Fail(int err);
   void Signal(int fd);
+  // Log lines (category audio).
+  const char* DirectionName() const;
+  int LogRecovery(int xrun, int err) const;
 
   std::unique_ptr<AudioPcm> m_pcm;
   AudioDirection m_dir = AudioDirection::Capture;

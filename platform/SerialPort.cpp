@@ -16,6 +16,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/Log.h"
 #include "platform/SerialPortTable.h"
 
 namespace {
@@ -224,7 +225,7 @@ int64_t SerialPort::Read(void* buffer, int64_t maximum) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return 0;
     // End of file or EIO: the far end is gone.
-    m_hungUp = true;
+    MarkHungUp(n == 0 ? "end of file" : "read error");
     return n == 0 ? 0 : -1;
   }
 }
@@ -246,7 +247,12 @@ int64_t SerialPort::Write(const void* data, int64_t length) {
       pollfd fds[2] = {{fd, POLLOUT, 0}, {m_quitFd, POLLIN, 0}};
       int r = ::poll(fds, 2, -1);
       if (r < 0 && errno == EINTR) continue;
-      if (r < 0 || fds[1].revents != 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) break;
+      if (r < 0 || fds[1].revents != 0) break;
+      if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        Log(LogCategory::Serial, "%s: hung up during a write; %lld of %lld bytes written", m_node.c_str(),
+            static_cast<long long>(done), static_cast<long long>(length));
+        break;
+      }
       continue;
     }
     break;
@@ -273,6 +279,11 @@ bool SerialPort::GetLineSettings(SerialLineSettings* out) const {
     out->parity = (t.c_cflag & PARODD) ? serialparity::Odd : serialparity::Even;
   out->stopBits = (t.c_cflag & CSTOPB) ? serialstopbits::Two : serialstopbits::One;
   return true;
+}
+
+void SerialPort::MarkHungUp(const char* why) {
+  if (!m_hungUp.exchange(true))
+    Log(LogCategory::Serial, "%s: hung up (%s); nothing more is read from it", m_node.c_str(), why);
 }
 
 void SerialPort::Notify(int code) {
@@ -309,7 +320,7 @@ void SerialPort::MonitorLoop() {
       Notify(COMM_NOTIFY_RECEIVE);
       backoff = m_bytesTaken.load() == before && !m_hungUp;
     } else if (ev & (POLLHUP | POLLERR | POLLNVAL)) {
-      m_hungUp = true;
+      MarkHungUp((ev & POLLHUP) ? "the far end closed or the device went away" : "port error");
     }
     int armed = m_idleMs.load();
     if (armed > 0 && NowNs() >= m_lastRxNs.load() + int64_t(armed) * 1000000 &&

@@ -105,6 +105,8 @@ class SerialPort {
  private:
   void MonitorLoop();
   void Notify(int code);
+  // The far end is gone: no more reads are tried; logged once.
+  void MarkHungUp(const char* why);
   void ReleaseDescriptors();
 
   CommNotifyCallback m_callback = nullptr;

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+#include "platform/Decimal.h"
 
 namespace {
 
@@ -16,10 +19,9 @@ bool StartsWith(const char* s, const char* prefix) { return std::strncmp(s, pref
 int TrailingNumber(const std::string& node) {
   size_t i = node.size();
   while (i > 0 && node[i - 1] >= '0' && node[i - 1] <= '9') --i;
-  if (i == node.size() || node.size() - i > 4) return -1;
-  int v = 0;
-  for (size_t k = i; k < node.size(); ++k) v = v * 10 + (node[k] - '0');
-  return v;
+  int64_t v = 0;
+  if (!decimal::ReadWhole(std::string_view(node).substr(i), 0, 9999, &v)) return -1;
+  return static_cast<int>(v);
 }
 
 // A ttyS* port is real when the serial core knows a UART type for it (the
@@ -27,10 +29,7 @@ int TrailingNumber(const std::string& node) {
 bool IsRealUart(udev_device* dev) {
   const char* type = udev_device_get_sysattr_value(dev, "type");
   if (!type) return false;
-  char* end = nullptr;
-  errno = 0;
-  long t = std::strtol(type, &end, 10);
-  return errno == 0 && end != type && t > 0;
+  return decimal::ReadLeading(type).value > 0;
 }
 
 }  // namespace

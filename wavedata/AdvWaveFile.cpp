@@ -88,6 +88,12 @@ bool AdvWaveFile::OpenWrite(const std::string& path) {
   return true;
 }
 
+bool AdvWaveFile::Flush() {
+  if (!m_writer.IsOpen()) return false;
+  m_lastWasRead = false;
+  return m_writer.Flush();
+}
+
 bool AdvWaveFile::CloseWrite() {
   if (!m_writer.IsOpen()) return true;
   m_lastWasRead = false;

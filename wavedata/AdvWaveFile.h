@@ -71,6 +71,9 @@ class AdvWaveFile : public Advbasicfile {
   bool OpenWrite(const std::string& path) override;
   // Flushes and closes; false when samples did not all reach the file.
   bool CloseWrite() override;
+  // Writes the collected samples to the file now (the file is then complete
+  // up to them); false when they did not all reach it or when not writing.
+  bool Flush();
 
   // Reads of `frames` frames from frame `start`; ReadBoth... takes channels
   // 0 and 1 (two-channel files only), ReadChannel... channel 0 or 1.

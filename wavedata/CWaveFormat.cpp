@@ -1,5 +1,7 @@
 #include "wavedata/CWaveFormat.h"
 
+#include "platform/Log.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -185,12 +187,14 @@ bool PcmWriter::Open(const std::string& path, const CWaveFormat& format, bool ex
   }
   const int fd = OpenFile(path, true, exclusive);
   if (fd < 0) {
+    LogFileFailure(path.c_str(), "cannot create the WAV file", errno);
     m_error = WaveFileError::OpenFailed;
     return false;
   }
   uint8_t header[kHeaderBytes];
   BuildHeader(format, 0, header);
   if (WriteAt(fd, header, kHeaderBytes, 0) != kHeaderBytes) {
+    LogFileFailure(path.c_str(), "cannot write the WAV header", errno);
     close(fd);
     m_error = WaveFileError::WriteFailed;
     return false;
@@ -203,6 +207,7 @@ bool PcmWriter::Open(const std::string& path, const CWaveFormat& format, bool ex
     return false;
   }
   m_fd = fd;
+  m_path = path;
   m_format = format;
   m_fill = 0;
   m_dataBytes = 0;
@@ -225,10 +230,12 @@ bool PcmWriter::Flush() {
   if (m_fill == 0) return !m_failed;
   const int64_t written = WriteAt(m_fd, m_buffer.data(), m_fill, kHeaderBytes + m_dataBytes);
   const bool dataOk = written == m_fill;
+  if (!dataOk) LogFileFailure(m_path.c_str(), "WAV data write failed; the file keeps what reached it", errno);
   // Only whole frames that reached the file count.
   m_dataBytes += dataOk ? written : written - written % m_format.blockAlign;
   m_fill = 0;
   const bool sizesOk = WriteSizes(0);
+  if (dataOk && !sizesOk) LogFileFailure(m_path.c_str(), "WAV size fields could not be updated", errno);
   if (!dataOk || !sizesOk) {
     m_failed = true;
     m_error = WaveFileError::WriteFailed;
@@ -336,7 +343,10 @@ bool PcmWriter::Close() {
     ok = WriteAt(m_fd, &zero, 1, kHeaderBytes + m_dataBytes) == 1 && WriteSizes(1);
     if (!ok) m_error = WaveFileError::WriteFailed;
   }
-  ok = close(m_fd) == 0 && ok;
+  if (close(m_fd) != 0) {
+    LogFileFailure(m_path.c_str(), "closing the WAV file failed", errno);
+    ok = false;
+  }
   m_fd = -1;
   m_buffer.clear();
   m_buffer.shrink_to_fit();

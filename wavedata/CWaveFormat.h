@@ -94,6 +94,9 @@ class PcmWriter {
   // Flushes, completes and closes the file. False when anything written since
   // Open did not reach the file. Does nothing (true) when not open.
   bool Close();
+  // Appends the collected samples now and rewrites the sizes; false when
+  // they did not all reach the file (or an earlier flush failed).
+  bool Flush();
 
   bool IsOpen() const { return m_fd >= 0; }
   int64_t DataBytes() const { return m_dataBytes; }  // bytes of samples in the file
@@ -105,12 +108,12 @@ class PcmWriter {
   bool StoreFrames(int64_t frames, Put put);
   template <typename T>
   bool WriteChannel(int channel, const T* samples, int64_t count, int bits);
-  bool Flush();
   bool WriteSizes(int64_t pad);
   bool EarlyFlushDue(int64_t before, int64_t added) const;
 
   int64_t m_maxDataBytes;
   int m_fd = -1;
+  std::string m_path;  // for the log
   CWaveFormat m_format;
   std::vector<uint8_t> m_buffer;
   int64_t m_fill = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Log.h"
 #include "wavedata/SampleSpan.h"
 
 using samplespan::kNoMax;
@@ -135,19 +136,27 @@ bool FileSummary::Update(const void* samples, int64_t start, int64_t count) {
 bool FileSummary::WriteFile() const {
   if (m_info->summaryPath.empty()) return false;
   const std::vector<uint8_t> image = Image();
-  const int fd = ::open(m_info->summaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  const char* path = m_info->summaryPath.c_str();
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    LogFileFailure(path, "cannot create the summary file", errno);
+    return false;
+  }
   size_t done = 0;
   bool ok = true;
   while (done < image.size()) {
     const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      LogFileFailure(path, "summary write failed", n < 0 ? errno : 0);
       ok = false;
       break;
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) ok = false;
+  if (::close(fd) != 0) {
+    if (ok) LogFileFailure(path, "closing the summary file failed", errno);
+    ok = false;
+  }
   return ok;
 }

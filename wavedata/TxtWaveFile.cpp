@@ -8,7 +8,11 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <string_view>
 #include <vector>
+
+#include "platform/Decimal.h"
+#include "platform/Log.h"
 
 namespace textfile {
 namespace {
@@ -33,25 +37,17 @@ std::string Utf8FromGbk(const std::string& gbk) { return Convert(gbk, "UTF-8", "
 
 bool WriteAll(const std::string& path, const std::string& data) {
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  if (!f) {
+    LogFileFailure(path.c_str(), "cannot create the file", errno);
+    return false;
+  }
   const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  return std::fclose(f) == 0 && written;
+  const int writeErr = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) LogFileFailure(path.c_str(), "write failed", !written ? writeErr : errno);
+  return closed && written;
 }
 
-bool ParseLeadingInt(const std::string& text, size_t from, int64_t& value) {
-  size_t i = from;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint64_t v = 0;
-  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + static_cast<uint64_t>(text[i] - '0');
-    if (v > limit) return false;
-  }
-  value = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
-  return true;
-}
 }  // namespace textfile
 
 namespace {
@@ -133,21 +129,24 @@ bool ParseHeader(const std::string& data, const std::vector<std::pair<size_t, si
   else
     return false;
   if (l2.compare(0, p.rate.size(), p.rate) != 0 || l3.compare(0, p.length.size(), p.length) != 0) return false;
-  int64_t rate = 0, length = 0;
-  if (!textfile::ParseLeadingInt(l2, p.rate.size(), rate) || !textfile::ParseLeadingInt(l3, p.length.size(), length))
-    return false;
-  if (rate < 1 || rate > std::numeric_limits<int32_t>::max()) return false;
-  if (length < 0 || length > static_cast<int64_t>(data.size())) return false;
-  h.rate = static_cast<int32_t>(rate);
-  h.length = length;
+  // Numbers that are no numbers read as 0 (and a rate of 0 is refused);
+  // numbers outside the range are refused, whatever their length.
+  const std::string_view rateText = std::string_view(l2).substr(p.rate.size());
+  const std::string_view lengthText = std::string_view(l3).substr(p.length.size());
+  const decimal::Reading rate = decimal::ReadLeading(rateText, 1, std::numeric_limits<int32_t>::max());
+  const decimal::Reading length = decimal::ReadLeading(lengthText, 0, static_cast<int64_t>(data.size()));
+  if (rate.status != decimal::Status::Ok || length.status == decimal::Status::OutOfRange) return false;
+  h.rate = static_cast<int32_t>(rate.value);
+  h.length = length.value;
   return true;
 }
 
 bool ParseSample(const std::string& data, size_t from, size_t to, int32_t& out) {
-  int64_t v = 0;
-  if (!textfile::ParseLeadingInt(data.substr(from, to - from), 0, v)) return false;
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
-  out = static_cast<int32_t>(v);
+  const decimal::Reading r = decimal::ReadLeading(std::string_view(data).substr(from, to - from),
+                                                  std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max());
+  if (r.status == decimal::Status::OutOfRange) return false;
+  out = static_cast<int32_t>(r.value);
   return true;
 }
 

@@ -19,8 +19,9 @@ bool WriteTxtWave2(int64_t count, const int32_t* first, const TxtWaveHeader& hea
                    const int32_t* second);
 
 // Reads the header: line 1 exactly "通道数1" or "通道数2", line 2 "采样率" and a
-// rate >= 1, line 3 "长度" and a length from 0 to what the file can hold.
-// False, with nothing returned, otherwise.
+// rate from 1 to the int32 maximum, line 3 "长度" and a length from 0 to what
+// the file can hold (numbers read like atoi, with overflow detected on every
+// digit). False, with nothing returned, otherwise.
 bool ReadTxtWaveHeader(const std::string& path, int32_t* channels, int32_t* rate, int64_t* length);
 
 // Reads `count` sample lines after the header into first (and second, for a
@@ -37,9 +38,6 @@ std::string GbkFromUtf8(const std::string& utf8);
 std::string Utf8FromGbk(const std::string& gbk);
 // Creates (replaces) the file and writes all of data; false on any failure.
 bool WriteAll(const std::string& path, const std::string& data);
-// Leading decimal number like atoi (spaces, sign, digits; stops at the first
-// other character; no digits gives 0). False when it leaves the int64 range.
-bool ParseLeadingInt(const std::string& text, size_t from, int64_t& value);
 // Runs f; an exception (out of memory on a huge file) becomes false.
 template <typename F>
 bool NoThrow(F&& f) noexcept {

@@ -2,24 +2,25 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "wavedata/Wave2DTrack.h"
 #include "wavedata/WaveTrack.h"
 
-// Holds the lock for one call and records how long it was held.
-// Drawing calls also record the processor time of the holding thread, which
-// leaves out the time the thread was descheduled while holding the lock.
+// Holds the lock for one call and records how long it was held, also in
+// processor time of the holding thread, which leaves out the time the thread
+// was descheduled while holding the lock.
 class WaveMng::Hold {
  public:
   Hold(const WaveMng& mng, bool query)
       : m_guard(mng.m_lock), m_mng(mng), m_query(query), m_start(std::chrono::steady_clock::now()),
-        m_cpuStart(query ? ThreadCpuNs() : 0) {}
+        m_cpuStart(ThreadCpuNs()) {}
   ~Hold() {
     const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now() - m_start).count();
     Raise(m_query ? m_mng.m_maxQueryNs : m_mng.m_maxWriteNs, ns);
-    if (m_query) Raise(m_mng.m_maxQueryCpuNs, ThreadCpuNs() - m_cpuStart);
+    Raise(m_query ? m_mng.m_maxQueryCpuNs : m_mng.m_maxWriteCpuNs, ThreadCpuNs() - m_cpuStart);
   }
 
  private:
@@ -118,10 +119,32 @@ bool WaveMng::WriteTrackSamples(const std::string& name, const void* samples, in
   return t != nullptr && t->WriteSamples(samples, 0, count);
 }
 
+// In pieces of at most kAppendPiece samples, one lock hold each, so that a
+// paint waits for one piece, not for a whole import block. The pieces go to
+// the track found first; if it is removed or replaced meanwhile, the rest is
+// dropped and the call reports false.
 bool WaveMng::AppendTrackSamples(const std::string& name, const void* samples, int64_t count) {
+  uint64_t id = 0;
+  int64_t done = 0;
+  bool ok = true;
+  do {
+    Hold hold(*this, false);
+    AbsWaveTrack* t = Find(name);
+    if (t == nullptr || (id != 0 && t->Id() != id)) return false;
+    id = t->Id();
+    const int bps = sampletype::BytesPerSample(t->Info().sampleType);
+    if (count <= 0 || samples == nullptr || bps == 0) return t->AppendSamples(samples, count);
+    const int64_t n = std::min(kAppendPiece, count - done);
+    ok = t->AppendSamples(static_cast<const uint8_t*>(samples) + done * bps, n) && ok;
+    done += n;
+  } while (done < count);
+  return ok;
+}
+
+bool WaveMng::ContinueTrackInFile(const std::string& name, const std::string& key, const std::string& wavPath) {
   Hold hold(*this, false);
   AbsWaveTrack* t = Find(name);
-  return t != nullptr && t->AppendSamples(samples, count);
+  return t != nullptr && t->ContinueInFile(key, wavPath);
 }
 
 bool WaveMng::SetLissajousPoints(const double* pairs, int64_t count) {
@@ -281,5 +304,6 @@ void WaveMng::SetCurrentTrackName(const std::string& name) {
 void WaveMng::ResetHoldTimes() {
   m_maxQueryNs.store(0, std::memory_order_relaxed);
   m_maxWriteNs.store(0, std::memory_order_relaxed);
+  m_maxWriteCpuNs.store(0, std::memory_order_relaxed);
   m_maxQueryCpuNs.store(0, std::memory_order_relaxed);
 }

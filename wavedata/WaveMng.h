@@ -1,10 +1,11 @@
 #pragma once
 // The named tracks of one display. Data threads create, write and remove
 // tracks; the plot reads attributes, point lists and names on the UI thread.
-// Every call holds the registry's lock for its whole duration and hands out
-// copies. Names are unique: adding a name that exists replaces that track.
+// Every call holds the registry's lock for its whole duration (an append
+// for each of its pieces) and hands out copies. Names are unique: adding a
+// name that exists replaces that track.
 // Lock order: a plot's or a view's lock, then this one, then the temporary
-// folder manager's. The lock is never taken twice by one call.
+// folder manager's. No call takes the lock while it holds it.
 
 #include <atomic>
 #include <cstdint>
@@ -35,9 +36,14 @@ class WaveMng {
   bool RemoveTrack(const std::string& name);  // always true; empties the current name
   void RemoveAllTracks();
 
-  // False when no track has the name.
+  // False when no track has the name. An append is stored in pieces of at
+  // most kAppendPiece samples, each under one hold of the lock.
+  static constexpr int64_t kAppendPiece = int64_t{1} << 16;
   bool WriteTrackSamples(const std::string& name, const void* samples, int64_t count);
   bool AppendTrackSamples(const std::string& name, const void* samples, int64_t count);
+  // A file-backed track goes on in another WAV file (see
+  // AbsWaveTrack::ContinueInFile); false when no track has the name.
+  bool ContinueTrackInFile(const std::string& name, const std::string& key, const std::string& wavPath);
   bool SetLissajousPoints(const double* pairs, int64_t count);
 
   // Attribute answers for a missing track: label empty, colour 122, pen
@@ -71,11 +77,13 @@ class WaveMng {
   void SetCurrentTrackName(const std::string& name);
 
   // Longest time in nanoseconds a drawing call (point lists, snapping) held
-  // the lock, and the longest of any other call, since the last reset.
+  // the lock, and the longest of any other call (a write, one piece of an
+  // append), since the last reset; each also in processor time of the
+  // holding thread.
   int64_t MaxQueryHoldNs() const { return m_maxQueryNs.load(std::memory_order_relaxed); }
-  // The same for drawing calls in processor time of the holding thread.
   int64_t MaxQueryHoldCpuNs() const { return m_maxQueryCpuNs.load(std::memory_order_relaxed); }
   int64_t MaxWriteHoldNs() const { return m_maxWriteNs.load(std::memory_order_relaxed); }
+  int64_t MaxWriteHoldCpuNs() const { return m_maxWriteCpuNs.load(std::memory_order_relaxed); }
   void ResetHoldTimes();
 
  private:
@@ -90,5 +98,6 @@ class WaveMng {
   std::string m_current;
   mutable std::atomic<int64_t> m_maxQueryNs{0};
   mutable std::atomic<int64_t> m_maxWriteNs{0};
+  mutable std::atomic<int64_t> m_maxWriteCpuNs{0};
   mutable std::atomic<int64_t> m_maxQueryCpuNs{0};
 };

@@ -56,7 +56,15 @@ WaveTrack::WaveTrack(std::string name, int32_t maxBlocks, int64_t blockLen, cons
       m_x0(x0),
       m_span(blockSpan),
       m_perBlockSmall((blockLen + Summary::kSmall - 1) / Summary::kSmall),
-      m_perBlockLarge((blockLen + Summary::kLarge - 1) / Summary::kLarge) {}
+      m_perBlockLarge((blockLen + Summary::kLarge - 1) / Summary::kLarge) {
+  // The raw reads' buffer is made (and its pages touched) here, outside the
+  // registry's lock, so that no paint allocates or faults under it. A memory
+  // block is read one block at a time; file-backed blocks that follow each
+  // other are read together, at most kRawChunk samples at a time.
+  int64_t chunk = storagekind::IsMemory(info.kind) ? std::min(kRawChunk, blockLen) : kRawChunk;
+  if (maxBlocks > 0) chunk = std::min(chunk, blockLen * maxBlocks);
+  m_scratch.assign(static_cast<size_t>(std::max<int64_t>(1, chunk)), 0.0);
+}
 
 bool WaveTrack::ValidGeometry(int32_t maxBlocks, int64_t blockLen, SampleType type, double x0,
                               double blockSpan) {
@@ -84,6 +92,7 @@ void WaveTrack::Clear() {
   m_blocks.clear();
   m_blockCount = 0;
   m_total = 0;
+  m_fileFirstBlock = 0;
   m_small.Resize(0);
   m_large.Resize(0);
   m_record.MarkAll();
@@ -97,6 +106,14 @@ bool WaveTrack::AppendSamples(const void* samples, int64_t count) {
   return ok;
 }
 
+bool WaveTrack::ContinueInFile(const std::string& key, const std::string& wavPath) {
+  if (storagekind::IsMemory(m_info.kind) || m_maxBlocks != -1 || m_total % m_blockLen != 0) return false;
+  m_info.key = key;
+  m_info.wavPath = wavPath;
+  m_fileFirstBlock = m_total / m_blockLen;
+  return true;
+}
+
 BlockFileInfo WaveTrack::FreshInfo(int64_t blockIndex) {
   BlockFileInfo bi;
   bi.kind = m_info.kind;
@@ -105,7 +122,7 @@ BlockFileInfo WaveTrack::FreshInfo(int64_t blockIndex) {
   bi.sampleType = m_info.sampleType;
   bi.channelCode = m_info.channelCode;
   if (!storagekind::IsMemory(m_info.kind)) bi.summaryPath = NextSummaryPath(m_tempFiles, m_info.key);
-  bi.wavOffset = blockIndex * m_blockLen;
+  bi.wavOffset = (blockIndex - m_fileFirstBlock) * m_blockLen;
   bi.blockLen = m_blockLen;
   bi.fill = -1;
   return bi;
@@ -231,10 +248,7 @@ void WaveTrack::ComputeRaw(const Grid& grid, int32_t c1, int32_t c2, std::vector
                            std::vector<double>& mn, std::vector<double>& mx) {
   int64_t pos = grid.PixelStart(c1);
   const int64_t to = std::min(grid.PixelStart(c2 + 1), static_cast<int64_t>(m_blocks.size()) * m_blockLen);
-  constexpr int64_t kChunk = int64_t{1} << 19;  // a raw window holds fewer samples
   if (pos >= to) return;
-  if (m_scratch.size() < static_cast<size_t>(std::min(to - pos, kChunk)))
-    m_scratch.resize(static_cast<size_t>(std::min(to - pos, kChunk)));
   // Walk the samples in order, one column at a time: column c holds the
   // samples [PixelStart(c), PixelStart(c + 1)).
   int32_t c = c1;
@@ -289,8 +303,15 @@ bool WaveTrack::GetPlotPoints(plotpoints* points, lineattribute* attrOut) {
   const int32_t cFirst = static_cast<int32_t>(std::clamp(firstCol, 0.0, static_cast<double>(width)));
   const int32_t cLast = static_cast<int32_t>(std::clamp(lastCol, -1.0, static_cast<double>(width - 1)));
 
-  std::vector<uint8_t> has(static_cast<size_t>(width), 0);
-  std::vector<double> mn(static_cast<size_t>(width), 0.0), mx(static_cast<size_t>(width), 0.0);
+  // The columns are built in the buffers of the answer before last (swapped
+  // with the record's below), so that a paint of an unchanged width
+  // allocates nothing.
+  std::vector<uint8_t>& has = m_spare.has;
+  std::vector<double>& mn = m_spare.mn;
+  std::vector<double>& mx = m_spare.mx;
+  has.assign(static_cast<size_t>(width), 0);
+  mn.assign(static_cast<size_t>(width), 0.0);
+  mx.assign(static_cast<size_t>(width), 0.0);
   PlotRecord& rec = m_record;
   const bool reusable = rec.gridValid && rec.spp == spp && rec.width == width;
 

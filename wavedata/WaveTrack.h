@@ -61,6 +61,7 @@ class WaveTrack : public AbsWaveTrack {
   void Clear() override;
   bool WriteSamples(const void* samples, int64_t position, int64_t count) override;
   bool AppendSamples(const void* samples, int64_t count) override;
+  bool ContinueInFile(const std::string& key, const std::string& wavPath) override;
   bool SnapToPlotPoint(int32_t* column, double* y) const override;
   bool GetPlotPoints(plotpoints* points, lineattribute* attrOut) override;
 
@@ -90,11 +91,20 @@ class WaveTrack : public AbsWaveTrack {
   std::vector<std::unique_ptr<BlockFile>> m_blocks;  // oldest first
   PlotRecord m_record;
   int64_t m_total = 0;
+  int64_t m_fileFirstBlock = 0;  // track block held by frame 0 of the current WAV file
   double m_x0;
   double m_span;
   MinMaxTree m_small;  // 256-sample records of every block, end to end
   MinMaxTree m_large;  // 65536-sample records
   int64_t m_perBlockSmall;
   int64_t m_perBlockLarge;
+  // Samples of one raw read (a raw window 2048 columns wide holds fewer);
+  // made with the track.
+  static constexpr int64_t kRawChunk = int64_t{1} << 19;
   std::vector<double> m_scratch;
+  // The column buffers of the next answer.
+  struct Columns {
+    std::vector<uint8_t> has;
+    std::vector<double> mn, mx;
+  } m_spare;
 };

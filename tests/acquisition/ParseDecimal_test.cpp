@@ -18,6 +18,7 @@ TEST(ParseDecimalTest, TableOfTexts) {
       {"2147483647", kMax}, {"2147483648", kMax},  {"99999999999", kMax},
       {"-2147483648", kMin}, {"-2147483649", kMin}, {"-99999999999999999999999", kMin},
       {"00042", 42},        {"-0", 0},
+      {"18446744073709551621", kMax}, {"-18446744073709551621", kMin},  // 2^64 + 5 never reads 5
   };
   for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.want) << '"' << c.text << '"';
 }

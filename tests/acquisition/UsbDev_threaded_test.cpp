@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "TestEnv.h"
+#include "LogCapture.h"
 #include "UsbDevHarness.h"
 
 extern char** environ;
@@ -104,9 +105,18 @@ TEST(UsbDev, FullDeviceBecomesReadyInEveryAcceptedReplyForm) {
 }
 
 TEST(UsbDev, SmallDeviceAnswersItsParameterQueries) {
+  LogCapture log("usb");
   Rig r(Small());
   ASSERT_TRUE(r.Start());
   ASSERT_TRUE(r.WaitEvent(UsbStateReady));
+  // The usb log follows the handshake step by step.
+  const std::string port = "usb: COM" + std::to_string(r.pty.number) + ": ";
+  EXPECT_EQ(LogCapture::Lines(),
+            (std::vector<std::string>{port + "handshake: opening frame sent",
+                                      port + "handshake: echo accepted (10 bytes); challenge sent",
+                                      port + "handshake: answer taken (5 bytes); confirmation sent",
+                                      port + "handshake: identity accepted (32 bytes); acknowledgement sent",
+                                      port + "ready: small device \"Ovi-0.1\", capabilities 2"}));
   ASSERT_TRUE(WaitFor([&] { return r.dev->GetParamState() == UsbParamAllKnown; }));
   EXPECT_TRUE(r.dev->IsSmallDevice());
   EXPECT_EQ(r.sim.Queries(), 5);
@@ -138,19 +148,31 @@ TEST(UsbDev, EveryRefusalEndsFailedWithNothingMoreSent) {
   struct Case {
     const char* name;
     devsim::Config config;
+    const char* logged;  // why, as the usb log says it
   };
   std::vector<Case> cases = {
-      {"wrong echo", SimConfig([](devsim::Config& c) { c.echo = devsim::Echo::Wrong; })},
-      {"echo at 0 of 96", SimConfig([](devsim::Config& c) { c.echo = devsim::Echo::At0Of96; })},
-      {"silent", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Hello; })},
-      {"small wrong vendor", SimConfig([](devsim::Config& c) { c.small = true, c.vendor = "wrongmaker00"; })},
-      {"small wrong model", SimConfig([](devsim::Config& c) { c.small = true, c.model = "Ovi-0.2"; })},
-      {"descriptor of 36 bytes", SimConfig([](devsim::Config& c) { c.truncateIdentityTo = 36; })},
-      {"descriptor cut in a block", SimConfig([](devsim::Config& c) { c.truncateIdentityTo = 60; })},
-      {"silent after the challenge", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Challenge; })},
-      {"silent after the confirmation", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Confirmation; })},
-      {"silent after the acknowledgement", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Acknowledge; })},
+      {"wrong echo", SimConfig([](devsim::Config& c) { c.echo = devsim::Echo::Wrong; }),
+       "handshake: no echo of the opening frame in a reply of 10 bytes"},
+      {"echo at 0 of 96", SimConfig([](devsim::Config& c) { c.echo = devsim::Echo::At0Of96; }),
+       "handshake: no echo of the opening frame in a reply of 96 bytes"},
+      {"silent", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Hello; }),
+       "handshake: no reply within"},
+      {"small wrong vendor", SimConfig([](devsim::Config& c) { c.small = true, c.vendor = "wrongmaker00"; }),
+       "identity refused: vendor \"wrongmaker00\", expected \"tamsordianzi\""},
+      {"small wrong model", SimConfig([](devsim::Config& c) { c.small = true, c.model = "Ovi-0.2"; }),
+       "identity refused: model \"Ovi-0.2\", expected \"Ovi-0.1\""},
+      {"descriptor of 36 bytes", SimConfig([](devsim::Config& c) { c.truncateIdentityTo = 36; }),
+       "identity refused: descriptor of 36 bytes"},
+      {"descriptor cut in a block", SimConfig([](devsim::Config& c) { c.truncateIdentityTo = 60; }),
+       "identity refused: descriptor of 60 bytes"},
+      {"silent after the challenge", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Challenge; }),
+       "handshake: no reply within"},
+      {"silent after the confirmation", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Confirmation; }),
+       "handshake: no reply within"},
+      {"silent after the acknowledgement", SimConfig([](devsim::Config& c) { c.silence = devsim::Silence::Acknowledge; }),
+       "handshake: no reply within"},
   };
+  LogCapture log("usb");
   // All cases at once, each on its own pseudo-terminal.
   const int threadsBefore = BaselineThreadCount();
   {
@@ -171,6 +193,10 @@ TEST(UsbDev, EveryRefusalEndsFailedWithNothingMoreSent) {
       // A failing echo counts to 3; a failure after an accepted echo resets
       // the count, so those give up at the total limit.
       EXPECT_EQ(r.sim.Hellos(), echoFails ? UsbDev::kFailureLimit : UsbDev::kTotalFailureLimit);
+      // The log says why, and that the device was given up.
+      const std::string port = "COM" + std::to_string(r.dev->param.port) + ": ";
+      EXPECT_TRUE(LogCapture::Has(port + cases[i].logged));
+      EXPECT_TRUE(LogCapture::Has(port + "handshake: given up after"));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kTestWatchMs + 100));
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -293,7 +319,7 @@ TEST(UsbDev, DispatchCallsEverySetEntryInOrderAndToleratesChangesDuringTheWalk) 
 
 TEST(UsbDev, TheStandaloneSimulatorPlaysASmallDevice) {
   const std::string program = testenv::binaryDir() + "/tests/devsim/quivarel-devsim";
-  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
+  QV_REQUIRE_PEER(::access(program.c_str(), X_OK) == 0, program);
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   posix_spawn_file_actions_t fa;

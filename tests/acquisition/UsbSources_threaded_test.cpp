@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 #include "FakeUsbDevDetect.h"
+#include "LogCapture.h"
 #include "UsbSourceRig.h"
 #include "acquisition/CJlyUsbWave.h"
 #include "acquisition/CSbqUsbWave.h"
@@ -303,6 +305,7 @@ TEST(CSbqUsbWave, PauseHoldsTheNextRequestUntilResumeSendsExactlyOne) {
 }
 
 TEST(CSbqUsbWave, ARefusedStatusHaltsUntilTheNextStart) {
+  LogCapture log("usb");
   devsim::DataConfig d;
   d.statusCode = 32;
   SourceRig r(FullDevice(), d);
@@ -313,6 +316,8 @@ TEST(CSbqUsbWave, ARefusedStatusHaltsUntilTheNextStart) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(r.data.CommandCount(), 2u);
   EXPECT_TRUE(s->IsRunning());
+  EXPECT_TRUE(LogCapture::Has("usb: COM" + std::to_string(r.dev->param.port) +
+                              ": status 32: the device refuses to acquire; halted until the next start"));
   // A halted source starts again.
   ASSERT_TRUE(s->Start());
   ASSERT_TRUE(WaitFor([&] { return r.data.CommandCount() == 4; }));
@@ -382,8 +387,12 @@ TEST(CJlyUsbWave, StartSequenceThenStreamedFramesMakeExactBlocksOf50000) {
       EXPECT_EQ(e.channel, 2);
       EXPECT_EQ(e.sequence, int32_t(b + 1));
       EXPECT_EQ(e.rate, 20000);
-      ASSERT_EQ(e.count, 50000);
-      for (int i = 0; i < 50000; ++i)
+      // Every block is whole but the last: the stop hands on the part-filled one.
+      if (b + 1 < m.size())
+        ASSERT_EQ(e.count, 50000);
+      else
+        ASSERT_TRUE(e.count >= 1 && e.count <= 50000) << e.count;
+      for (int i = 0; i < e.count; ++i)
         ASSERT_EQ(e.samples[size_t(i)], ExpectedRecorderMv(r.waves, 1, int64_t(b) * 50000 + i, 20000, false))
             << "block " << b << " sample " << i;
     }
@@ -462,6 +471,100 @@ TEST(CSbqUsbWaveOvi, StartSequenceAndBlocksOfTheListedChannels) {
       EXPECT_EQ(m.entries.back().channel, 2);
     }
   }
+}
+
+namespace {
+
+// A source whose lock a test may try from outside.
+template <class Source>
+struct LockProbe : Source {
+  using Source::Source;
+  bool SourceLockFree() {
+    if (!this->m_lock.try_lock()) return false;
+    this->m_lock.unlock();
+    return true;
+  }
+};
+
+// The first two commands of each source's start (the second asks for the
+// status) and the one that follows the pause after a "ready" status.
+struct PauseCase {
+  const char* name;
+  bool small;
+  size_t queued;  // commands still queued during the pause
+  Bytes afterPause, stop;
+};
+
+template <class Source>
+void StartPausingSource(SourceRig& r, std::unique_ptr<LockProbe<Source>>& s) {
+  s = std::make_unique<LockProbe<Source>>(r.dev.get(), &r.sink, &SinkRecorder::Sink);
+  s->SetStatusWait(400);
+  if constexpr (std::is_same_v<Source, CJlyUsbWave>) {
+    s->StartCh1();  // the recorder's channel switch only records the channel
+    ASSERT_TRUE(s->Start());
+  } else {
+    ASSERT_TRUE(s->StartCh1());
+  }
+  ASSERT_TRUE(WaitFor([&] { return s->GetExpectedReply() == UsbReplyStatusPause; }));
+}
+
+// While the pause after a "ready" status runs, neither the link lock nor the
+// source lock is held (the UI thread and the device's other source are not
+// kept waiting) and nothing goes out; when it ends, the sequence goes on
+// from the timer thread and blocks arrive.
+template <class Source>
+void PauseHoldsNoLock(const PauseCase& k) {
+  SCOPED_TRACE(k.name);
+  SourceRig r(k.small ? SmallDevice() : FullDevice(), devsim::DataConfig());
+  ASSERT_TRUE(r.Ready());
+  std::unique_ptr<LockProbe<Source>> s;
+  StartPausingSource(r, s);
+  EXPECT_TRUE(WaitFor([&] {
+    if (!r.dev->LinkLock().try_lock()) return false;
+    r.dev->LinkLock().unlock();
+    return true;
+  }));
+  EXPECT_TRUE(s->SourceLockFree());
+  EXPECT_EQ(r.data.CommandCount(), 2u);
+  EXPECT_EQ(s->QueuedCommands(), k.queued);
+  ASSERT_TRUE(r.sink.Wait(1, 10000));
+  EXPECT_EQ(r.data.Commands()[2], k.afterPause);
+  s->StopCh1();
+  if constexpr (std::is_same_v<Source, CJlyUsbWave>) s->Stop();
+  ASSERT_TRUE(WaitFor([&] { return s->GetExpectedReply() == UsbReplyStopped; }, 8000));
+}
+
+// A source deleted during the pause sends its stop at once (not after the
+// rest of its start sequence, whose replies it no longer sees); the pause
+// then ends in nothing (no command after the stop, no call into the freed
+// source).
+template <class Source>
+void DeletedDuringThePause(const PauseCase& k) {
+  SCOPED_TRACE(k.name);
+  SourceRig r(k.small ? SmallDevice() : FullDevice(), devsim::DataConfig());
+  ASSERT_TRUE(r.Ready());
+  std::unique_ptr<LockProbe<Source>> s;
+  StartPausingSource(r, s);
+  s.reset();
+  ASSERT_TRUE(WaitFor([&] { return r.data.CommandCount() == 3; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the pause's end
+  const auto log = r.data.Commands();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], k.stop);
+}
+
+}  // namespace
+
+TEST(UsbSources, TheStatusPauseIsATimedStepThatHoldsNoLock) {
+  const PauseCase scope{"oscilloscope", false, 4, RateCmd(2, 10000000), Cmd(2, 16)};
+  const PauseCase recorder{"recorder", false, 2, RateCmd(4, 20000), Cmd(4, 16)};
+  const PauseCase small{"small device", true, 0, SmallCmd(0x14), SmallCmd(0x10)};
+  PauseHoldsNoLock<CSbqUsbWave>(scope);
+  PauseHoldsNoLock<CJlyUsbWave>(recorder);
+  PauseHoldsNoLock<CSbqUsbWaveOvi>(small);
+  DeletedDuringThePause<CSbqUsbWave>(scope);
+  DeletedDuringThePause<CJlyUsbWave>(recorder);
+  DeletedDuringThePause<CSbqUsbWaveOvi>(small);
 }
 
 TEST(UsbSources, DeletingAStoppedSourceWhileTheDeviceStillSendsIsSafe) {

@@ -23,7 +23,8 @@ TEST(CStringToInt, ReadsTheLeadingNumberAndClamps) {
   const Case cases[] = {{"  42abc", 42},        {"abc", 0},           {"-7", -7},
                         {"+5", 5},              {"", 0},              {"2147483647", INT_MAX},
                         {"2147483648", INT_MAX}, {"99999999999", INT_MAX}, {"4294967297", INT_MAX},
-                        {"-2147483649", INT_MIN}, {"\t\n 12 34", 12},   {"- 3", 0}};
+                        {"-2147483649", INT_MIN}, {"\t\n 12 34", 12},   {"- 3", 0},
+                        {"18446744073709551621", INT_MAX}, {"-18446744073709551621", INT_MIN}};
   for (const Case& c : cases) EXPECT_EQ(CStringToInt(c.text), c.value) << c.text;
 }
 

@@ -192,7 +192,7 @@ TEST(CBasicFileMng, TipTextMissingFileLeavesOutUnchanged) {
 // The date is the file's birth time where the file system has one, else its
 // modification time, written in local time like `date` writes it.
 TEST(CBasicFileMng, TipTextDateMatchesDateCommand) {
-  if (!testenv::haveProgram("stat") || !testenv::haveProgram("date")) GTEST_SKIP();
+  QV_REQUIRE_PEER(testenv::haveProgram("stat") && testenv::haveProgram("date"), "stat and date");
   const fs::path p = fs::path(testenv::makeTempDir("date")) / "rec.wav";
   Touch(p, 10);
   // Move the modification time far from now, so a wrong fallback shows.

@@ -36,7 +36,24 @@ struct Store {
 
 }  // namespace
 
-TEST(CRegKeyClass, FreshKeyGetsTheNineDefaultsOnceAndKeepsWhatIsThere) {
+// Number values are whole decimal texts within 32 bits; anything else, and a
+// number whose digits would wrap, is no number.
+TEST(CRegKeyClass, ParseDwordTable) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t value;
+  } cases[] = {{"0", true, 0},        {" 4294967295 ", true, 0xFFFFFFFFu}, {"4294967296", false, 0},
+               {"-1", false, 0},      {"12x", false, 0},                   {"", false, 0},
+               {"18446744073709551621", false, 0}};
+  for (const Case& c : cases) {
+    uint32_t n = 7;
+    EXPECT_EQ(ParseDword(c.text, n), c.ok) << c.text;
+    EXPECT_EQ(n, c.ok ? c.value : 7u) << c.text;
+  }
+}
+
+TEST(CRegKeyClass, FreshKeyGetsTheTenDefaultsOnceAndKeepsWhatIsThere) {
   Store st("Fresh");
   st.CreateKey();
   ASSERT_TRUE(st.key.WriteMissingDefaults());
@@ -52,9 +69,11 @@ TEST(CRegKeyClass, FreshKeyGetsTheNineDefaultsOnceAndKeepsWhatIsThere) {
     ASSERT_TRUE(st.key.ReadDword(name, n)) << name;
     EXPECT_EQ(n, value) << name;
   }
+  ASSERT_TRUE(st.key.ReadString("usbvendorname", text));
+  EXPECT_EQ(text, QStringLiteral("tamsordianzi"));
   QSettings s("qvtest", "Fresh");
   s.beginGroup("Settings");
-  EXPECT_EQ(s.childKeys().size(), 9);
+  EXPECT_EQ(s.childKeys().size(), 10);
 
   QByteArray before = st.Bytes();
   ASSERT_TRUE(st.key.WriteMissingDefaults());
@@ -169,12 +188,15 @@ TEST(CRegKeyClass, ReadMultiStringAppendsInOrder) {
 
 TEST(SettingDefaults, TableOrderAndTypes) {
   const std::vector<SettingDefault>& t = SettingDefaults();
-  ASSERT_EQ(t.size(), 9u);
+  ASSERT_EQ(t.size(), 10u);
   const char* names[] = {"appdirtory", "hsffiledirtory", "sbqfiledirtory", "sbqfilterfiledirtory", "jlyfiledirtory",
-                         "HsfShengKaJiaoZhunEn", "HsfShengKaJiaoZhunSampleValue", "HsfShengKaJiaoZhunRealValue", "rfd"};
+                         "HsfShengKaJiaoZhunEn", "HsfShengKaJiaoZhunSampleValue", "HsfShengKaJiaoZhunRealValue", "rfd",
+                         "usbvendorname"};
   for (size_t i = 0; i < t.size(); ++i) {
+    const bool text = i < 5 || i == 9;
     EXPECT_EQ(t[i].name, names[i]);
-    EXPECT_EQ(t[i].type, i < 5 ? REG_SZ : REG_DWORD);
-    EXPECT_EQ(t[i].size, i < 5 ? uint32_t(t[i].text.toUtf8().size() + 1) : 4u);
+    EXPECT_EQ(t[i].type, text ? REG_SZ : REG_DWORD);
+    EXPECT_EQ(t[i].size, text ? uint32_t(t[i].text.toUtf8().size() + 1) : 4u);
   }
+  EXPECT_EQ(t[9].text, QStringLiteral("tamsordianzi"));
 }

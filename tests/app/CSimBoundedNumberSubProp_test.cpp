@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BoundedRowTest,
                                            BoundedCase{"50abc", true, 50, true},
                                            BoundedCase{"4294967297", false, 20, false},
                                            BoundedCase{"-4294967295", false, 20, false},
+                                           BoundedCase{"18446744073709551621", false, 20, false},  // 2^64 + 5
                                            BoundedCase{"abc", false, 20, false}));
 
 TEST(BoundedRow, UnchangedTextIsAcceptedEvenOutsideTheRange) {

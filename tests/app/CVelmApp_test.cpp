@@ -9,10 +9,12 @@
 #include <QImage>
 #include <QSettings>
 #include <QTest>
+#include <thread>
 
 #include "app/CChildFilterFrame.h"
 #include "app/CFilterView.h"
 #include "app/CMainFrame.h"
+#include "acquisition/UsbDevDescriptor.h"
 #include "framework/FrameWnd.h"
 #include "platform/MessageBox.h"
 #include "AppTestFiles.h"
@@ -139,6 +141,28 @@ TEST_F(CVelmAppTest, StartUpOpensFourTabsInOrderAndShutsDownInOrder) {
                                                 "hsf-stop(view)", "jly-stop(view)", "hsf-del(temp)",
                                                 "jly-del(temp)"}));
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp)));
+}
+
+// The small USB device's expected vendor name comes from the settings store:
+// the default row at first, then whatever the setting holds, read at each
+// identity (from the device's monitor thread); the program's end hands the
+// name back to the built-in default.
+TEST_F(CVelmAppTest, TheExpectedUsbVendorNameIsASetting) {
+  auto fromMonitorThread = [] {
+    std::string name;
+    std::thread t([&] { name = ExpectedUsbVendorName(); });
+    t.join();
+    return name;
+  };
+  {
+    CVelmApp app(TestParts());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(fromMonitorThread(), "tamsordianzi");
+    ASSERT_TRUE(app.m_regKey.WriteString("othermaker12", "usbvendorname"));
+    EXPECT_EQ(fromMonitorThread(), "othermaker12");
+    app.m_pMainFrame->close();
+  }
+  EXPECT_EQ(ExpectedUsbVendorName(), kDefaultUsbVendorName);  // the setting still says "othermaker12"
 }
 
 TEST_F(CVelmAppTest, FailuresAreReportedAndStartUpGoesOn) {

@@ -11,13 +11,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "UsbDevSim.h"
 #include "UsbDevSimData.h"
+#include "platform/Decimal.h"
 
 namespace {
 
@@ -25,11 +25,9 @@ volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 bool ParseInt(const char* s, long lo, long hi, long* out) {
-  long v = 0;
-  const char* end = s + std::strlen(s);
-  auto r = std::from_chars(s, end, v);
-  if (r.ec != std::errc() || r.ptr != end || v < lo || v > hi) return false;
-  *out = v;
+  int64_t v = 0;
+  if (!decimal::ReadWhole(s, lo, hi, &v)) return false;
+  *out = static_cast<long>(v);
   return true;
 }
 

@@ -75,7 +75,7 @@ const char* const kFilters[] = {"fir_lp", "fir_bp", "fir_n0", "iir_lp3", "iir_hp
 // Every fixture loads, filters the block like scipy (lfilter / sosfilt,
 // truncated), and our writer gives back the same bytes.
 TEST(CBasicFilter, FixturesFilterLikeScipyAndRoundTripByteForByte) {
-  if (FixtureDir().empty()) GTEST_SKIP() << "python3 with scipy is missing";
+  QV_REQUIRE_PEER(!FixtureDir().empty(), "python3 with numpy and scipy");
   const std::vector<int32_t> input = ReadArray<int32_t>(FixtureDir() + "/input.i32");
   ASSERT_EQ(input.size(), 3000u);
   for (const char* name : kFilters) {
@@ -105,7 +105,7 @@ TEST(CBasicFilter, FixturesFilterLikeScipyAndRoundTripByteForByte) {
 // Filters made through the setters and written by our writer equal the files
 // that the script packed from the format's table.
 TEST(CBasicFilter, WriterMatchesTheFormatTable) {
-  if (FixtureDir().empty()) GTEST_SKIP() << "python3 with scipy is missing";
+  QV_REQUIRE_PEER(!FixtureDir().empty(), "python3 with numpy and scipy");
   CFirFilter fir;
   ASSERT_TRUE(fir.SetDesign(0, 3, 48000, {4000, 0, 6000, 0}, ReadArray<double>(FixtureDir() + "/fir_lp.b.f64")));
   EXPECT_EQ(fir.Serialize(), ReadBytes(FixtureDir() + "/fir_lp.fdd"));
@@ -246,8 +246,35 @@ TEST(CBasicFilter, LoadAndProbeOfFiles) {
   // N = 0: the block is zeroed (every output is an empty sum).
   ASSERT_TRUE(f.Load(dir + "/empty.fdd"));
   std::vector<int32_t> block = {5, -7, 9};
-  f.Apply(block.data(), 3);
+  EXPECT_TRUE(f.Apply(block.data(), 3));
   EXPECT_EQ(block, (std::vector<int32_t>{0, 0, 0}));
+}
+
+// A filter that cannot filter says so and leaves the block as it was: an IIR
+// filter without sections, and a block too large for any work memory (the
+// work array cannot be had, and nothing past the block's first samples is
+// touched). No exception leaves Apply.
+TEST(CBasicFilter, ABlockThatCannotBeFilteredIsReportedAndLeftAlone) {
+  const std::vector<int32_t> original = {5, -7, 9, 11};
+  std::vector<int32_t> block = original;
+  CIirFilter noSections;
+  EXPECT_FALSE(noSections.Apply(block.data(), 4));
+  EXPECT_EQ(block, original);
+
+  CFirFilter fir;
+  const int32_t f[4] = {100, 0, 200, 0};
+  ASSERT_TRUE(fir.SetDesign(FilterLowPass, 0, 1000, f, {0.5, 0.5}));
+  CIirFilter iir;
+  const int32_t p[6] = {100, 0, 200, 0, 0, 0};
+  ASSERT_TRUE(iir.SetDesign(1, IirBilinear, IirButterworth, 1000, p, 1.0, 2, {1, 2, 1}, {0.5, 0.25, 1}));
+  constexpr int64_t kHuge = int64_t{1} << 61;  // more doubles than a vector can hold
+  for (const CBasicFilter* filter : {static_cast<const CBasicFilter*>(&fir), static_cast<const CBasicFilter*>(&iir)}) {
+    EXPECT_FALSE(filter->Apply(block.data(), kHuge));
+    EXPECT_EQ(block, original);
+    EXPECT_TRUE(filter->Apply(block.data(), 4));  // and the next block filters
+    EXPECT_NE(block, original);
+    block = original;
+  }
 }
 
 TEST(CBasicFilter, FormatFileInfoSizeLines) {
@@ -297,8 +324,8 @@ TEST(CBasicFilter, FirTextLayout) {
 // coefficients (FIR) or a transfer function whose response equals that of the
 // file's sections (scipy freqz), for every fixture.
 TEST(CBasicFilter, ExportedTextCompilesAndDescribesTheFilter) {
-  if (FixtureDir().empty()) GTEST_SKIP() << "python3 with scipy is missing";
-  if (!testenv::haveProgram("cc")) GTEST_SKIP() << "no C compiler";
+  QV_REQUIRE_PEER(!FixtureDir().empty(), "python3 with numpy and scipy");
+  QV_REQUIRE_PEER(testenv::haveProgram("cc"), "a C compiler");
   const std::string dir = testenv::makeTempDir("export");
   for (const char* name : kFilters) {
     SCOPED_TRACE(name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "dsp/SbqBoxingCalCenter.h"
 #include "dsp/SbqFilterCalCenter.h"
 #include "dsp/SbqSourceCenter.h"
@@ -16,10 +17,13 @@ namespace {
 class ScaleFilter final : public CFirFilter {
  public:
   explicit ScaleFilter(int32_t k) : m_k(k) {}
-  void Apply(int32_t* s, int64_t n) const override {
+  bool Apply(int32_t* s, int64_t n) const override {
     ++applied;
+    if (fail) return false;
     for (int64_t i = 0; i < n; ++i) s[i] *= m_k;
+    return true;
   }
+  bool fail = false;
   mutable int applied = 0;
 
  private:
@@ -237,4 +241,40 @@ TEST(SbqDispatch, FilteredCopyFollowsTheBlockLength) {
     EXPECT_EQ(log.back().samples, v);
     EXPECT_EQ(log.back().maximum, (n - 1) * n);
   }
+}
+
+// A filter that cannot filter a block: its consumers get nothing for that
+// block (never the unfiltered samples as if filtered); the other
+// subscriptions of the key are served as usual, and the next block that
+// filters reaches them all again.
+TEST(SbqDispatch, ABlockTheFilterCannotFilterReachesNoneOfItsConsumers) {
+  LogCapture capture("pipeline");
+  Stages s;
+  auto failing = std::make_shared<ScaleFilter>(5);
+  auto good = std::make_shared<ScaleFilter>(2);
+  std::vector<Seen> log;
+  Consumer viaFailing{"failing", &log}, viaGood{"good", &log}, plain{"plain", &log};
+  ASSERT_TRUE(s.filters.Register(ChannelCh1, failing, &viaFailing, &Consumer::OnData));
+  ASSERT_TRUE(s.filters.Register(ChannelCh1, good, &viaGood, &Consumer::OnData));
+  ASSERT_TRUE(s.filters.Register(ChannelCh1, nullptr, &plain, &Consumer::OnData));
+  failing->fail = true;
+  const std::vector<int32_t> v = {1, -2, 3};
+  Block first;
+  first.Add(1, ChannelCh1, v);
+  s.Run(first.msg);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].tag, "good");
+  EXPECT_EQ(log[0].samples, (std::vector<int32_t>{2, -4, 6}));
+  EXPECT_EQ(log[1].tag, "plain");
+  EXPECT_EQ(failing->applied, 1);
+  EXPECT_EQ(LogCapture::Lines(), std::vector<std::string>{
+                                     "pipeline: channel 1: filter \"\" could not filter a block of 3 samples; not passed on"});
+  failing->fail = false;
+  Block second;
+  second.Add(2, ChannelCh1, v);
+  s.Run(second.msg);
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[2].tag, "failing");
+  EXPECT_EQ(log[2].samples, (std::vector<int32_t>{5, -10, 15}));
+  EXPECT_EQ(log[2].frame, 2);
 }

@@ -135,7 +135,7 @@ TEST(SbqPinyuCalCenter, CrossComputationsLatchBothChannels) {
 // the data, zero padding), its dB form, autocorrelation of a longer block and
 // a Welch power spectrum.
 TEST(SbqPinyuCalCenter, ResultsEqualNumpy) {
-  if (scipypython::Python().empty()) GTEST_SKIP() << "python3 with scipy is missing";
+  QV_REQUIRE_PEER(!scipypython::Python().empty(), "python3 with numpy and scipy");
   const std::string dir = testenv::makeTempDir("pinyu");
   const std::vector<int32_t> x = Signal(2000);
   {

@@ -183,6 +183,7 @@ TEST(Quivarel, FirstRunWritesDefaultsMakesFoldersAndCleansUp) {
       {"HsfShengKaJiaoZhunSampleValue", "32767"},
       {"HsfShengKaJiaoZhunRealValue", "1000"},
       {"rfd", "4"},
+      {"usbvendorname", "tamsordianzi"},
   };
   EXPECT_EQ(s, expected);
 }
@@ -197,7 +198,7 @@ TEST(Quivarel, SecondRunKeepsPresetRootAndWritesNothing) {
         << "HsfShengKaJiaoZhunEn=0\nHsfShengKaJiaoZhunRealValue=1000\nHsfShengKaJiaoZhunSampleValue=32767\n"
         << "appdirtory=" << root << "\n"
         << "hsffiledirtory=\\\\函数发生器\njlyfiledirtory=记录仪\nrfd=4\nsbqfiledirtory=示波器\n"
-        << "sbqfilterfiledirtory=滤波器\n";
+        << "sbqfilterfiledirtory=滤波器\nusbvendorname=tamsordianzi\n";
   }
   fs::create_directories(root + "/示波器");
   std::ofstream(root + "/示波器/keep.txt") << "data";

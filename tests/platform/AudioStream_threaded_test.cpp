@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AlsaTestConfig.h"
+#include "LogCapture.h"
 #include "platform/AudioStream.h"
 #include "platform/FakeAudioBackend.h"
 
@@ -143,6 +144,7 @@ TEST(AlsaAudioStream, FormatQueryAndOpenFailuresReportTheSystemsText) {
 }
 
 TEST(FakeAudioStream, OverrunIsCountedAndHandsOnThePartFilledBlock) {
+  LogCapture capture("audio");
   FakeAudioBackend fake;
   BlockLog log;
   AudioStream s;
@@ -162,6 +164,7 @@ TEST(FakeAudioStream, OverrunIsCountedAndHandsOnThePartFilledBlock) {
   EXPECT_EQ(log.samples, frames);
   EXPECT_EQ(dev->StartCount(), 2);  // started again after the overrun
   EXPECT_TRUE(log.faults.empty());
+  EXPECT_EQ(LogCapture::Lines(), std::vector<std::string>{"audio: capture: overrun (xrun 1); recovered"});
 }
 
 TEST(FakeAudioStream, StopWhileTheWorkerWaitsReturnsAtOnceAndHandsOnThePartialBlock) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "LogCapture.h"
 #include "platform/SerialPort.h"
 #include "tests/platform/PtyPair.h"
 
@@ -193,10 +194,12 @@ TEST_F(SerialPortOnPty, IdleNoticeComesOnceAfterTheLineWentQuiet) {
 }
 
 TEST_F(SerialPortOnPty, FarEndClosingMidStreamIsAHangUpAndCloseStillWorks) {
+  LogCapture log("serial");
   pty.Write(Pattern(500));
   ASSERT_TRUE(WaitFor([&] { return col.size() == 500; }));
   pty.CloseMaster();
   ASSERT_TRUE(WaitFor([&] { return port.IsHungUp(); }));
+  EXPECT_TRUE(LogCapture::Has("serial: " + port.Node() + ": hung up"));
   int after = col.receives.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_LE(col.receives.load(), after + 1);  // no spinning on the dead port

@@ -107,7 +107,7 @@ TEST_F(Snapshot, TheFileHoldsTheFrameTheWidgetShows) {
   EXPECT_TRUE(SamePixels(bmp, shown));
   EXPECT_NE(shown.pixel(0, 0), shown.pixel(200, 150));  // a real picture, not a flat fill
 
-  if (!testenv::haveProgram("identify")) GTEST_SKIP() << "ImageMagick identify not installed";
+  QV_REQUIRE_PEER(testenv::haveProgram("identify"), "ImageMagick's identify");
   std::string out;
   ASSERT_EQ(testenv::runCommand("identify -format '%m %w %h %z' '" + path + "'", &out), 0) << out;
   // BMP3: the Windows 3.x layout; 8 bits per colour channel.

@@ -94,4 +94,8 @@ bool haveProgram(const std::string& name) {
   return runCommand("command -v '" + name + "' >/dev/null 2>&1") == 0;
 }
 
+bool underCi() {
+  return !envOr("CI", "").empty();
+}
+
 }  // namespace testenv

@@ -31,4 +31,21 @@ int runCommand(const std::string& commandLine, std::string* out = nullptr);
 // True when the named program is on PATH.
 bool haveProgram(const std::string& name);
 
+// True under CI: the variable CI is set and not empty (as .ci/run and CI
+// machines set it; the Makefile turns warnings into errors by the same test).
+bool underCi();
+
 }  // namespace testenv
+
+// Ends a test that needs a peer (a program or module it checks against) that
+// is missing: a skip on a developer's machine, a failure under CI, where the
+// README's commands install every peer, so a missing one is a missing
+// install step. Use in the test's body:
+//   QV_REQUIRE_PEER(testenv::haveProgram("sox"), "sox");
+#define QV_REQUIRE_PEER(present, what)                                         \
+  do {                                                                         \
+    if (!(present)) {                                                          \
+      if (testenv::underCi()) GTEST_FAIL() << "peer missing under CI: " << what; \
+      GTEST_SKIP() << "peer missing: " << what;                                \
+    }                                                                          \
+  } while (0)

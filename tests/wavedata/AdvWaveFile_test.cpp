@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestEnv.h"
 #include "WavFixtures.h"
 #include "wavedata/CWaveFile.h"
@@ -244,7 +245,7 @@ TEST(AdvWaveFile, AcceptedLayoutsAndTheStrictReader) {
   } cases[] = {{16, false, false, 44, true}, {18, false, false, 46, false}, {16, true, false, 56, false},
                {18, true, false, 58, false}, {40, true, true, 102, false}};
   for (const Case& c : cases) {
-    Spec s;
+    WavFileFields s;
     s.fmtSize = c.fmtSize;
     s.tag = c.fmtSize == 40 ? 0xFFFE : 1;
     s.fact = c.fact;
@@ -265,7 +266,7 @@ TEST(AdvWaveFile, AcceptedLayoutsAndTheStrictReader) {
     CWaveFile strict;
     EXPECT_EQ(strict.OpenRead(p), c.strictAccepts) << c.offset;
   }
-  Bytes notRiff = Build(Spec{});
+  Bytes notRiff = Build(WavFileFields{});
   std::memcpy(notRiff.data(), "RIFX", 4);
   WriteBytes(Dir() + "/rifx.wav", notRiff);
   AdvWaveFile f;
@@ -283,32 +284,32 @@ TEST(AdvWaveFile, HostileHeaders) {
   const Bytes six(12, 0x11);  // 6 mono 16-bit frames
   struct Case {
     const char* name;
-    Spec spec;
+    WavFileFields fields;
     bool opens;
     int64_t frames;
   };
   auto with = [&](auto change) {
-    Spec s;
+    WavFileFields s;
     s.data = six;
     change(s);
     return s;
   };
   Case cases[] = {
-      {"channels 0", with([](Spec& s) { s.channels = 0; }), false, 0},
-      {"channels 3", with([](Spec& s) { s.channels = 3; s.blockAlign = 6; }), false, 0},
-      {"block align 0", with([](Spec& s) { s.blockAlign = 0; }), false, 0},
-      {"block align wrong", with([](Spec& s) { s.blockAlign = 4; }), false, 0},
-      {"bits 0", with([](Spec& s) { s.bits = 0; s.blockAlign = 0; }), false, 0},
-      {"bits 12", with([](Spec& s) { s.bits = 12; }), false, 0},
-      {"rate 0", with([](Spec& s) { s.rate = 0; }), false, 0},
-      {"float tag", with([](Spec& s) { s.tag = 3; }), false, 0},
-      {"extensible float", with([](Spec& s) { s.tag = 0xFFFE; s.fmtSize = 40; s.pcmSubformat = false; }), false, 0},
-      {"fmt size 8", with([](Spec& s) { s.fmtSize = 8; }), false, 0},
-      {"data size 0xFFFFFFFF", with([](Spec& s) { s.declaredData = 0xFFFFFFFF; }), true, 6},
-      {"data size past the file", with([](Spec& s) { s.declaredData = 1000; }), true, 6},
-      {"odd data size", with([](Spec& s) { s.declaredData = 7; }), true, 3},
+      {"channels 0", with([](WavFileFields& s) { s.channels = 0; }), false, 0},
+      {"channels 3", with([](WavFileFields& s) { s.channels = 3; s.blockAlign = 6; }), false, 0},
+      {"block align 0", with([](WavFileFields& s) { s.blockAlign = 0; }), false, 0},
+      {"block align wrong", with([](WavFileFields& s) { s.blockAlign = 4; }), false, 0},
+      {"bits 0", with([](WavFileFields& s) { s.bits = 0; s.blockAlign = 0; }), false, 0},
+      {"bits 12", with([](WavFileFields& s) { s.bits = 12; }), false, 0},
+      {"rate 0", with([](WavFileFields& s) { s.rate = 0; }), false, 0},
+      {"float tag", with([](WavFileFields& s) { s.tag = 3; }), false, 0},
+      {"extensible float", with([](WavFileFields& s) { s.tag = 0xFFFE; s.fmtSize = 40; s.pcmSubformat = false; }), false, 0},
+      {"fmt size 8", with([](WavFileFields& s) { s.fmtSize = 8; }), false, 0},
+      {"data size 0xFFFFFFFF", with([](WavFileFields& s) { s.declaredData = 0xFFFFFFFF; }), true, 6},
+      {"data size past the file", with([](WavFileFields& s) { s.declaredData = 1000; }), true, 6},
+      {"odd data size", with([](WavFileFields& s) { s.declaredData = 7; }), true, 3},
       {"huge chunk before data",
-       with([](Spec& s) {
+       with([](WavFileFields& s) {
          Tag(s.before, "JUNK");
          Put(s.before, 0xFFFFFFF0u, 4);
        }),
@@ -316,7 +317,7 @@ TEST(AdvWaveFile, HostileHeaders) {
   };
   for (const Case& c : cases) {
     const std::string p = Dir() + "/hostile.wav";
-    WriteBytes(p, Build(c.spec));
+    WriteBytes(p, Build(c.fields));
     AdvWaveFile f;
     EXPECT_EQ(f.OpenRead(p), c.opens) << c.name;
     EXPECT_EQ(f.GetFrameCount(), c.frames) << c.name;
@@ -336,7 +337,7 @@ TEST(AdvWaveFile, HostileHeaders) {
     }
   }
   // Truncated files of every length up to a whole header.
-  const Bytes whole = Build(with([](Spec&) {}));
+  const Bytes whole = Build(with([](WavFileFields&) {}));
   for (size_t n = 0; n < 44; ++n) {
     WriteBytes(Dir() + "/short.wav", Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
     AdvWaveFile f;
@@ -376,8 +377,11 @@ TEST(AdvWaveFile, ReadWhileWriting) {
 }
 
 TEST(AdvWaveFile, WriteToFullDiskIsReported) {
+  LogCapture log("files");
   AdvWaveFile f;
   EXPECT_FALSE(f.OpenWrite("/dev/full"));
+  EXPECT_EQ(LogCapture::Lines(),
+            std::vector<std::string>{"files: /dev/full: cannot write the WAV header: No space left on device"});
   EXPECT_EQ(f.GetLastError(), WaveFileError::WriteFailed);
   EXPECT_FALSE(f.IsWriting());
 }

@@ -67,12 +67,18 @@ TEST(TxtWaveFile, ReaderCases) {
       {"last line without a break", h1 + "2\r\n1\r\n2", true, 2, true, {1, 2}, {}},
       {"short file", h1 + "3\r\n1\r\n", true, 3, false, {1, 0, 0}, {}},
       {"sample out of range", h1 + "2\r\n1\r\n2147483648\r\n", true, 2, false, {1, 0}, {}},
+      // 2^64 + 5: an accumulator that wraps would read 5 and report success.
+      {"sample wrapping 2^64", h1 + "2\r\n1\r\n18446744073709551621\r\n", true, 2, false, {1, 0}, {}},
+      {"second channel wrapping 2^64", h2 + "1\n3,18446744073709551621\n", true, 1, false, {0}, {0}},
       {"three channels", kChannels + "3\n" + kRate + "100\n" + kLength + "1\n1\n", false, 0, false, {}, {}},
       {"channels line with more", kChannels + "1 \n" + kRate + "100\n" + kLength + "1\n1\n", false, 0, false, {}, {}},
       {"rate 0", kChannels + "1\n" + kRate + "0\n" + kLength + "1\n1\n", false, 0, false, {}, {}},
       {"rate overflow", kChannels + "1\n" + kRate + "99999999999999999999\n" + kLength + "1\n1\n", false, 0, false, {}, {}},
       {"negative length", h1 + "-5\r\n", false, 0, false, {}, {}},
       {"length past the file", h1 + "3000000000\r\n1\r\n", false, 0, false, {}, {}},
+      // 2^64 + 4 and 2^64 + 100: the check must come before the value wraps.
+      {"length wrapping 2^64", h1 + "18446744073709551620\r\n1\r\n2\r\n3\r\n4\r\n", false, 0, false, {}, {}},
+      {"rate wrapping 2^64", kChannels + "1\n" + kRate + "18446744073709551716\n" + kLength + "1\n1\n", false, 0, false, {}, {}},
       {"UTF-8 header", "通道数1\n采样率100\n长度1\n1\n", false, 0, false, {}, {}},
       {"two lines only", kChannels + "1\n" + kRate + "100\n", false, 0, false, {}, {}},
   };

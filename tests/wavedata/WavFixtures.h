@@ -30,8 +30,8 @@ inline uint32_t Le32(const Bytes& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
-// The fields of a hand-built file.
-struct Spec {
+// The header fields and chunks of a hand-built WAV file.
+struct WavFileFields {
   uint16_t tag = 1;
   uint16_t channels = 1;
   uint32_t rate = 8000;
@@ -45,7 +45,7 @@ struct Spec {
   Bytes data;
 };
 
-inline Bytes Build(const Spec& s) {
+inline Bytes Build(const WavFileFields& s) {
   Bytes b;
   Tag(b, "RIFF");
   Put(b, 0, 4);

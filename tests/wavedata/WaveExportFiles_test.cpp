@@ -43,7 +43,7 @@ TEST(CArrayFile, GoldenTextAndUnsupportedWidths) {
 
 // The C++ compiler reads our arrays back: every value, and the element type.
 TEST(CArrayFile, CompilesWithTheCompiler) {
-  if (!testenv::haveProgram("c++")) GTEST_SKIP() << "no C++ compiler";
+  QV_REQUIRE_PEER(testenv::haveProgram("c++"), "a C++ compiler");
   struct Case {
     int bits;
     std::vector<int32_t> values;
@@ -104,7 +104,7 @@ TEST(MifFile, GoldenTextMaskingAndRefusals) {
 
 // srec_cat reads our MIF words back (little-endian, whole bytes per word).
 TEST(MifFile, ReadBySrecCat) {
-  if (!testenv::haveProgram("srec_cat")) GTEST_SKIP() << "no srec_cat";
+  QV_REQUIRE_PEER(testenv::haveProgram("srec_cat"), "srec_cat");
   std::vector<int32_t> v;
   for (int i = 0; i < 300; ++i) v.push_back(i * 37 - 5000);
   for (int radix : {0, 1, 3, 4}) {
@@ -164,7 +164,7 @@ TEST(HexFile, SegmentsAndSrecCat) {
   ASSERT_NE(seg, std::string::npos);
   EXPECT_EQ(t.compare(seg + 17, 9, ":10000000"), 0) << "the last record starts at offset 0000";
   EXPECT_EQ(t.find(":10", seg + 17 + 1), std::string::npos) << "only one record after it";
-  if (!testenv::haveProgram("srec_cat")) GTEST_SKIP() << "no srec_cat";
+  QV_REQUIRE_PEER(testenv::haveProgram("srec_cat"), "srec_cat");
   const std::string bin = Dir() + "/big.bin";
   std::string out;
   ASSERT_EQ(testenv::runCommand("srec_cat '" + p + "' -intel -o '" + bin + "' -binary 2>&1", &out), 0) << out;

@@ -5,6 +5,7 @@
 
 #include "wavedata/Wave2DTrack.h"
 #include "wavedata/WaveMng.h"
+#include "wavedata/WaveTrack.h"
 
 namespace {
 
@@ -134,4 +135,35 @@ TEST(WaveMng, DrawingCopiesAttributesAndSnaps) {
   EXPECT_EQ(attr.colour, 0xFFFF00);  // a copy, valid after the track is gone
   EXPECT_EQ(pp.len, 100);
   EXPECT_EQ(pp.maxs[99], 999);
+}
+
+// A long append is stored piece by piece, each under its own hold of the
+// lock: the track ends up as one call to the track would leave it.
+TEST(WaveMng, LongAppendInPiecesStoresWhatOneCallWould) {
+  constexpr int64_t kBlock = 70001, kCount = 3 * WaveMng::kAppendPiece + 5;
+  std::vector<int16_t> s(static_cast<size_t>(kCount));
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>((i * 7919) % 30011 - 15000);
+  const WaveTrackInfo info(sampletype::Int16, channelcode::First, 48000);
+  const lineattribute attr;
+  WaveMng m(nullptr);
+  ASSERT_TRUE(m.AddWaveTrack("CH1", -1, kBlock, &info, &attr, 0.0, 1.0));
+  ASSERT_TRUE(m.AppendTrackSamples("CH1", s.data(), kCount));
+  WaveTrack whole("CH1", -1, kBlock, info, attr, 0.0, 1.0, nullptr);
+  ASSERT_TRUE(whole.AppendSamples(s.data(), kCount));
+  EXPECT_EQ(m.GetTrackLength("CH1"), whole.BlockLen() * whole.BlockCount());
+  // Raw columns around each piece's end, and the whole track.
+  const double blocks = static_cast<double>(whole.BlockCount());
+  for (const auto& [lo, hi] : {std::pair<double, double>{0.9, 1.0}, {1.85, 1.9}, {2.8, 2.82}, {0, blocks}}) {
+    plotpoints a(400), b(400);
+    a.xmin = b.xmin = lo, a.xmax = b.xmax = hi;
+    lineattribute out;
+    ASSERT_TRUE(m.GetPlotPoints("CH1", &a, &out));
+    ASSERT_TRUE(whole.GetPlotPoints(&b, &out));
+    ASSERT_EQ(a.len, b.len) << lo;
+    for (int32_t e = 0; e < a.len; ++e) {
+      ASSERT_EQ(a.columns[e], b.columns[e]) << lo << " " << e;
+      ASSERT_EQ(a.mins[e], b.mins[e]) << lo << " " << e;
+      ASSERT_EQ(a.maxs[e], b.maxs[e]) << lo << " " << e;
+    }
+  }
 }
