@@ -43,7 +43,11 @@ TEST(ShkHechengWaveDlgThreaded, EditsWhilePlayingNeverPlayAPartOfAList) {
   // made from a part of the two-wave list would peak at 4000.
   for (int i = 0; i < 40; ++i) {
     ShkHechengWaveDlg dlg(&centre.Output(), 1);
-    RemoveAll(&dlg);
+    // Rows chosen from code: a shown window would start Qt's own image threads.
+    for (CClrListCtrl* list = dlg.List(); list->topLevelItemCount() > 0;) {
+      list->setCurrentItem(list->topLevelItem(0));
+      Click(&dlg, ShkHechengWaveDlg::IDC_REMOVE);
+    }
     const int parts = i % 2 == 0 ? 2 : 1;
     for (int p = 0; p < parts; ++p) {
       TypeInto(&dlg, ShkHechengWaveDlg::IDC_FREQUENCY, "1000");
