@@ -22,6 +22,21 @@ QString JoinDataFolder(const QString& root, const QString& value) {
   return QDir::cleanPath(r + QLatin1Char('/') + v);
 }
 
+QString DataFolderSettingValue(const QString& root, const QString& folder) {
+  QString f = folder, r = root;
+  f.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  f = QDir::cleanPath(f);
+  r = QDir::cleanPath(r);
+  if (!QDir::isAbsolutePath(f)) return f;
+  const QString rel = QDir(r).relativeFilePath(f);
+  if (!r.isEmpty() && QDir::isAbsolutePath(r) && rel != QLatin1String("..") &&
+      !rel.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(rel))
+    return rel == QLatin1String(".") ? QString() : rel;
+  if (f.count(QLatin1Char('/')) == 1 && f.size() > 1) return f + QStringLiteral("/.");
+  return f;
+}
+
 bool ReadDataRoot(const CRegKeyClass& key, QString& folder) {
   QString root;
   if (!key.ReadString(setting::AppDir, root)) return false;

@@ -13,6 +13,12 @@ class CRegKeyClass;
 // read as separators.
 QString JoinDataFolder(const QString& root, const QString& value);
 
+// The value of a sub-folder setting that JoinDataFolder(root, value) reads
+// back as folder: the path relative to the root for a folder inside it, else
+// the absolute path (a single-name one ends in "/." so that it is not read
+// as the Windows version's sub-folder form).
+QString DataFolderSettingValue(const QString& root, const QString& folder);
+
 // The data root; false (folder unchanged) when the setting cannot be read.
 bool ReadDataRoot(const CRegKeyClass& key, QString& folder);
 // A sub-folder setting joined to the root; false (folder unchanged) when

@@ -168,6 +168,27 @@ int32_t CBasicCreatWave::AddWave(WaveKind kind, int32_t peak, uint32_t frequency
   return w.id;
 }
 
+void CBasicCreatWave::ReplaceWaves(const std::vector<WaveSpec>& specs) {
+  std::vector<CBasicWave> waves;
+  waves.reserve(specs.size());
+  std::lock_guard<std::mutex> lock(m_lock);
+  const uint32_t rate = static_cast<uint32_t>(std::max(m_rate, 0));
+  for (const WaveSpec& s : specs) {
+    CBasicWave w;
+    w.id = m_nextId++;
+    w.rate = rate;
+    w.kind = s.kind;
+    w.frequency = s.frequency;
+    w.peak = s.peak;
+    w.phase = s.phase;
+    w.attenuation = s.attenuation;
+    w.mode = s.mode;
+    w.duty = s.duty;
+    waves.push_back(w);
+  }
+  m_waves.swap(waves);
+}
+
 int32_t CBasicCreatWave::SetPhase(int32_t id, int32_t phase) {
   std::lock_guard<std::mutex> lock(m_lock);
   for (CBasicWave& w : m_waves)

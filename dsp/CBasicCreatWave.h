@@ -66,6 +66,17 @@ class CBasicWave {
   void Combine(int64_t sizeBytes, int32_t* block, Op op);
 };
 
+// The values of one component wave, as a list replacement takes them.
+struct WaveSpec {
+  WaveKind kind = wavekind::Sine;
+  int32_t peak = 0;
+  uint32_t frequency = 0;
+  int32_t phase = 0;
+  int32_t attenuation = 0;
+  WaveCombineMode mode = wavecombine::Base;
+  double duty = 0.5;
+};
+
 class CBasicCreatWave {
  public:
   CBasicCreatWave() = default;
@@ -81,6 +92,10 @@ class CBasicCreatWave {
   // differs from the synthesiser's.
   int32_t AddWave(WaveKind kind, int32_t peak, uint32_t frequency, int32_t phase, int32_t attenuation,
                   WaveCombineMode mode, double duty);
+  // Replaces the whole list by waves built from the specs (new ids), in one
+  // step under the lock: a block is generated from the old list or the new
+  // one, never from a part of either.
+  void ReplaceWaves(const std::vector<WaveSpec>& specs);
   // Sets the phase of every wave with that id; always -1.
   int32_t SetPhase(int32_t id, int32_t phase);
   // The first wave with that id gets the values, phase 0 and mode base; its

@@ -1,10 +1,108 @@
 #pragma once
-// The data-file pane of the generator. Its folder, toolbar and file tree come
-// with the generator's own work; until then it shows its caption.
+// The generator's data-file pane ("数据生成"): the data folder in a browse
+// edit, the catalogue's folders with their WAV, HEX, MIF and TXT files in a
+// multi-selection tree with tool tips, opening and deleting files, and the
+// four export dialogs behind a drop-down toolbar button that remembers the
+// last kind. The tree always shows the catalogue's last scan: at creation,
+// on reload, after a folder change, a delete and an export dialog. UI thread.
 
-#include "app/CPaneShell.h"
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <functional>
 
-class CHsfFileProperty : public CPaneShell {
+#include "framework/CmdTarget.h"
+#include "framework/DockPane.h"
+
+class CClassViewMenuButton;
+class CFilePropertyToolBar;
+class CRegKeyClass;
+class CTipTreeCtrl;
+class HsfFileMng;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QTreeWidgetItem;
+
+class CHsfFileProperty : public DockPane {
  public:
-  explicit CHsfFileProperty(QWidget* parent = nullptr) : CPaneShell(parent) {}
+  enum Id {
+    IDC_FOLDER = 445,
+    IDC_TREE = 444,
+    IDR_GENERATE_BAR = 441,
+    IDR_RELOAD_BAR = 442,
+    IDR_GENERATE_MENU = 463,
+    ID_GENERATE = 32909,
+    ID_RELOAD = 32913,
+    ID_GENERATE_WAV = 32924,
+    ID_GENERATE_HEX = 32925,
+    ID_GENERATE_MIF = 32926,
+    ID_GENERATE_TXT = 32927,
+    ID_OPEN_FILE = 32911,
+    ID_DELETE_FILES = 32934,
+    IDR_FILE_MENU = 443,
+    IDR_FILES_MENU = 488,
+  };
+  // Builds the export dialog of a generate command (32924-32927) for the
+  // folder, owned by the caller; null when there is none.
+  using ExportDialogFactory = std::function<QDialog*(int command, const QString& folder, QWidget* parent)>;
+
+  // files and settings: not owned; null takes the application's.
+  explicit CHsfFileProperty(HsfFileMng* files = nullptr, CRegKeyClass* settings = nullptr, QWidget* parent = nullptr);
+  ~CHsfFileProperty() override;
+
+  void SetExportDialogFactory(ExportDialogFactory factory) { m_exportFactory = std::move(factory); }
+
+  // Empties the tree and the catalogue, rescans the folders and refills the
+  // tree; with the message "重新载入目录中文件成功！".
+  void Reload(bool withMessage);
+  void FillTree();
+  void AdjustLayout();
+  void OnGenerateKind(int command);
+  // Runs the remembered command's export dialog, then reloads.
+  void RunGenerateDialog();
+  void OpenSelected();
+  void DeleteSelected();
+  // The edit's text becomes the folder and the setting; then a reload.
+  void OnFolderChanged();
+
+  QString Folder() const { return m_folder; }
+  int RememberedCommand() const { return m_generateCommand; }
+  CTipTreeCtrl* Tree() const { return m_tree; }
+  QLineEdit* FolderEdit() const { return m_folderEdit; }
+  QToolButton* BrowseButton() const { return m_browse; }
+  CFilePropertyToolBar* GenerateBar() const { return m_generateBar; }
+  CFilePropertyToolBar* ReloadBar() const { return m_reloadBar; }
+  CClassViewMenuButton* GenerateButton() const { return m_generateButton; }
+  CCmdTarget& Commands() { return m_commands; }
+  // The image of a generate command (its file kind's letters).
+  static QIcon GenerateImage(int command);
+
+ protected:
+  int OnCreate() override;
+  void OnSize(int cx, int cy) override;
+  bool OnWinMessage(WinMessage& message) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The folder of the root an item stands under ("" for none).
+  QString FolderOf(QTreeWidgetItem* item) const;
+  bool IsGroupLabel(const QString& text) const;
+  // The tree's context menu at a screen point (keyboard: only focus).
+  void OnTreeContextMenu(const QPoint& globalPos, bool fromKeyboard);
+  void BindCommands();
+
+  QLineEdit* m_folderEdit = nullptr;
+  QToolButton* m_browse = nullptr;
+  CFilePropertyToolBar* m_reloadBar = nullptr;
+  CTipTreeCtrl* m_tree = nullptr;
+  CFilePropertyToolBar* m_generateBar = nullptr;
+  CClassViewMenuButton* m_generateButton = nullptr;
+  QMenu* m_generateMenu = nullptr;
+  QString m_folder;
+  int m_generateCommand = ID_GENERATE_WAV;
+  HsfFileMng* m_files;
+  CRegKeyClass* m_settings;
+  CCmdTarget m_commands;
+  ExportDialogFactory m_exportFactory;
 };

@@ -27,7 +27,7 @@ int32_t CalibrationValue(uint32_t v, int32_t fallback) {
 }  // namespace
 
 HsfMngCenter::HsfMngCenter(CRegKeyClass* settings, TempFileMng* tempFiles)
-    : m_output(this, &HsfMngCenter::OnCreatWave), m_tracks(tempFiles), m_settings(settings) {
+    : m_output(this, &HsfMngCenter::OnCreatWave), m_tracks(tempFiles), m_files(settings), m_settings(settings) {
   m_output.SetCalibrationOn(ReadDwordOr(settings, setting::HsfCalibrationOn, 1) != 0);
   m_output.SetCalibration(CalibrationValue(ReadDwordOr(settings, setting::HsfCalibrationSample, 32767), 32767),
                           CalibrationValue(ReadDwordOr(settings, setting::HsfCalibrationReal, 1000), 1000));

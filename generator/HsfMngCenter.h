@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dsp/CBasicCreatWave.h"
 #include "framework/ColorRef.h"
@@ -73,6 +74,8 @@ class HsfMngCenter {
                   double duty);
   int32_t ModifyWave(int channel, int32_t id, WaveKind kind, int32_t peak, uint32_t frequency, int32_t attenuation,
                      double duty);
+  // Replaces the channel's component waves in one step (peaks as for AddWave).
+  void ReplaceWaves(int channel, std::vector<WaveSpec> specs) { m_output.ReplaceWaves(channel, std::move(specs)); }
   // Removes every component wave of the channel.
   void ClearWaves(int channel);
   CBasicCreatWave& Synth(int channel) { return m_output.Synth(channel); }

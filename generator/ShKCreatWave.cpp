@@ -103,6 +103,16 @@ bool ShKCreatWave::StopChannel(int channel) {
   return Close();
 }
 
+void ShKCreatWave::ReplaceWaves(int channel, std::vector<WaveSpec> specs) {
+  for (WaveSpec& w : specs) w.peak = PeakToCounts(w.peak);
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    Synth(channel).ReplaceWaves(specs);
+  }
+  MarkChanged(1);
+  MarkChanged(2);
+}
+
 bool ShKCreatWave::Open() {
   m_format = GetFormat();
   m_lastResult = m_stream.Open(m_device.Backend(), m_device.GetName(), AudioDirection::Playback,

@@ -52,6 +52,10 @@ class ShKCreatWave {
                   WaveCombineMode mode, double duty);
   int32_t ModifyWave(int channel, int32_t id, WaveKind kind, int32_t peak, uint32_t frequency, int32_t attenuation,
                      double duty);
+  // Replaces the channel's component waves (peaks as for AddWave) in one
+  // step under the output's lock: no block is made from a part of the new
+  // list; both channels are marked changed afterwards.
+  void ReplaceWaves(int channel, std::vector<WaveSpec> specs);
   // The synthesiser of channel 1 or 2 (any other number gives channel 2's).
   CBasicCreatWave& Synth(int channel) { return channel == 1 ? m_ch1Wave : m_ch2Wave; }
 
