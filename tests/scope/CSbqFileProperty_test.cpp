@@ -1,0 +1,168 @@
+// The oscilloscope's data-file pane in the real frame, on fixture folders,
+// through clicks: what it lists, its menus, delete, open, the reload that a
+// frame grab's WM_DATA_FILE_SAVED brings, and the folder setting.
+
+#include "scope/CSbqFileProperty.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+#include <thread>
+
+#include "FilePaneDriver.h"
+#include "ScopeFixture.h"
+#include "TestEnv.h"
+#include "app/CBasicFileMng.h"
+#include "app/CFilePropertyToolBar.h"
+#include "app/DataFolders.h"
+
+namespace {
+
+void Touch(const QString& path, const char* bytes = "1\r\n") {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+class SbqFilePaneTest : public ScopeTest {
+ protected:
+  void SetUp() override {
+    ScopeTest::SetUp();
+    pane = dynamic_cast<CSbqFileProperty*>(Frame()->DataFilePane());
+    ASSERT_NE(pane, nullptr);
+    Frame()->show();
+    pane->show();
+    pane->raise();
+    pane->resize(300, 600);
+    tree.SetTree(pane->Tree());
+    folder = pane->Folder();
+  }
+  void ClickReload() {
+    QWidget* reload = pane->ReloadBar()->ButtonWidget(CSbqFileProperty::ID_RELOAD);
+    ASSERT_NE(reload, nullptr);
+    QTest::mouseClick(reload, Qt::LeftButton);
+  }
+  // Puts a folder into the edit (QTest types only ASCII) and ends the edit with Enter.
+  void TypeFolder(const QString& text) {
+    pane->FolderEdit()->setFocus();
+    pane->FolderEdit()->setText(text);
+    QTest::keyClick(pane->FolderEdit(), Qt::Key_Return);
+  }
+
+  CSbqFileProperty* pane = nullptr;
+  FilePaneDriver tree;
+  QString folder;
+};
+
+}  // namespace
+
+// Names ending in "txt" (with case, regular files only) under "txt文件" in
+// name order, each with its tip; the bold root is the folder's name with the
+// folder as its tip. A missing folder gives the root and an empty group, an
+// empty folder no tree at all.
+TEST_F(SbqFilePaneTest, ListsTheFoldersTextFilesInNameOrder) {
+  EXPECT_EQ(folder, QDir::homePath() + "/Quivarel/示波器");
+  EXPECT_EQ(pane->FolderEdit()->text(), folder);
+  for (const char* n : {"b.txt", "a.txt", "c.TXT", "notes.dat", "grab1txt"}) Touch(folder + "/" + n);
+  QDir().mkpath(folder + "/dir.txt");
+  ClickReload();
+  EXPECT_EQ(tree.Lines(), (QStringList{"示波器", "  txt文件", "    a.txt", "    b.txt", "    grab1txt"}));
+  QTreeWidgetItem* root = pane->Tree()->topLevelItem(0);
+  EXPECT_TRUE(root->font(0).bold());
+  EXPECT_TRUE(root->isExpanded());
+  EXPECT_TRUE(tree.Find("txt文件")->isExpanded());
+  EXPECT_EQ(pane->Tree()->GetItemData(root)->GetText(), folder);
+  std::string tip;
+  ASSERT_TRUE(CBasicFileMng::GetFileTipText((folder + "/b.txt").toStdString(), tip));
+  EXPECT_EQ(pane->Tree()->GetItemData(tree.Find("b.txt"))->GetText().toStdString(), tip);
+
+  TypeFolder(folder + "/nothere/");
+  EXPECT_EQ(tree.Lines(), (QStringList{"nothere", "  txt文件"}));
+  TypeFolder(QString());
+  EXPECT_EQ(pane->Tree()->topLevelItemCount(), 0);
+}
+
+// A frame grab posts WM_DATA_FILE_SAVED from its source thread after its
+// last file: the pane lists the new file without a manual reload.
+TEST_F(SbqFilePaneTest, AGrabsSavedMessageFromAnotherThreadReloadsTheTree) {
+  QDir().mkpath(folder);
+  ClickReload();
+  ASSERT_EQ(tree.Find("grab.txt"), nullptr);
+  std::thread grab([this] {
+    Touch(folder + "/grab.txt");
+    PostWinMessage(pane, WM_DATA_FILE_SAVED, 0, reinterpret_cast<LPARAM>(&Frame()->m_recordMng));
+  });
+  grab.join();
+  QTRY_VERIFY_WITH_TIMEOUT(tree.Find("grab.txt") != nullptr, 5000);
+}
+
+// Menu 464 for one file, 489 for several items, none for the root or the
+// group alone. Delete asks first; it removes exactly the selected files,
+// never a file named like the root or the group that the tree did not show.
+TEST_F(SbqFilePaneTest, MenusOfferTheirCommandsAndDeleteRemovesOnlyTheSelectedFiles) {
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "示波器", "txt文件"}) Touch(folder + "/" + n);
+  ClickReload();
+  struct Case {
+    QStringList select;
+    QStringList menu;
+  };
+  const Case cases[] = {
+      {{"a.txt"}, {"导入分析", "打开文件", "删除文件"}},
+      {{"示波器"}, {}},
+      {{"txt文件"}, {}},
+      {{"a.txt", "b.txt"}, {"删除选中文件"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.select.join(",").toStdString());
+    for (int i = 0; i < c.select.size(); ++i) tree.ClickItem(c.select[i], i ? Qt::ControlModifier : Qt::NoModifier);
+    EXPECT_EQ(tree.RightClick(c.select.back()), c.menu);
+  }
+  auto selectAll = [this] {
+    tree.ClickItem("示波器");
+    for (const char* n : {"txt文件", "a.txt", "b.txt"}) tree.ClickItem(n, Qt::ControlModifier);
+    ASSERT_EQ(pane->Tree()->GetSelectedCount(), 4);
+  };
+  selectAll();
+  boxes.QueueAnswer(IDCANCEL);
+  tree.RightClick("b.txt", "删除选中文件");
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "你确实要彻底删除选中文件吗?");
+  EXPECT_EQ(boxes.Boxes()[0].title, "数字存储示波器");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name).size(), 5);
+  selectAll();
+  boxes.QueueAnswer(IDOK);
+  tree.RightClick("b.txt", "删除选中文件");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"c.txt", "txt文件", "示波器"}));
+  EXPECT_EQ(tree.Lines(), (QStringList{"示波器", "  txt文件", "    c.txt"}));
+}
+
+// "打开文件" on a file that went behind the pane's back: the path, with the
+// caption "打开文件失败". A folder chosen with the browse button, outside the
+// data root or inside it, is stored so that it reads back as that folder.
+TEST_F(SbqFilePaneTest, OpenFailureNamesThePathAndAChosenFolderReadsBack) {
+  Touch(folder + "/gone.txt");
+  ClickReload();
+  QFile::remove(folder + "/gone.txt");
+  tree.ClickItem("gone.txt");
+  tree.RightClick("gone.txt", "打开文件");
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, (folder + "/gone.txt").toStdString());
+  EXPECT_EQ(boxes.Boxes()[0].title, "打开文件失败");
+
+  const QString base = QString::fromStdString(testenv::makeTempDir("sbqfolder"));
+  for (const QString& chosen : {base + "/elsewhere", QDir::homePath() + "/Quivarel/grabs/today"}) {
+    Touch(chosen + "/w.txt");
+    dialogs.QueueFolder(chosen);
+    QTest::mouseClick(pane->BrowseButton(), Qt::LeftButton);
+    EXPECT_EQ(pane->Folder(), chosen);
+    QString readBack;
+    ASSERT_TRUE(ReadDataFolder(app->m_regKey, "sbqfiledirtory", readBack));
+    EXPECT_EQ(readBack, chosen);
+    EXPECT_EQ(tree.Lines(), (QStringList{QFileInfo(chosen).fileName(), "  txt文件", "    w.txt"}));
+  }
+}
