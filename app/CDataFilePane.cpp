@@ -232,6 +232,23 @@ void CDataFilePane::OpenItem(const QTreeWidgetItem* item) {
   if (!ShellOpenFile(path.toStdString())) ShowOpenFailure(path);
 }
 
+void CDataFilePane::BindCommands() {
+  if (m_ids.reload) m_commands.OnCommand(m_ids.reload, [this] { OnReload(); });
+  if (m_ids.open) m_commands.OnCommand(m_ids.open, [this] { OpenSelected(); });
+  if (m_ids.import) m_commands.OnCommand(m_ids.import, [this] { ImportSelected(); });
+  if (m_ids.remove) m_commands.OnCommand(m_ids.remove, [this] { DeleteSelected(); });
+}
+
+void CDataFilePane::OnFileActivated(QTreeWidgetItem* item) {
+  if (m_ids.import) ImportFile(PathOf(item));
+  else if (m_ids.open) OpenItem(item);
+}
+
+void CDataFilePane::ImportSelected() {
+  QTreeWidgetItem* item = m_tree ? m_tree->GetFirstSelectedItem() : nullptr;
+  if (IsFileItem(item)) ImportFile(PathOf(item));
+}
+
 void CDataFilePane::OpenSelected() { OpenItem(m_tree ? m_tree->GetFirstSelectedItem() : nullptr); }
 
 void CDataFilePane::DeleteSelected() {
@@ -273,8 +290,8 @@ bool CDataFilePane::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int CDataFilePane::ContextMenuFor(int selected, QTreeWidgetItem* first) const {
-  if (selected == 1) return IsFileItem(first) ? m_oneFileMenu : 0;
-  return selected >= 2 ? m_severalMenu : 0;
+  if (selected == 1) return IsFileItem(first) ? m_ids.fileMenu : 0;
+  return selected >= 2 ? m_ids.filesMenu : 0;
 }
 
 void CDataFilePane::OnTreeContextMenu(const QPoint& globalPos, bool fromKeyboard) {

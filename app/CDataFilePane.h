@@ -32,8 +32,11 @@ class CDataFilePane : public DockPane {
     int folderEdit;         // control id of the folder edit
     int tree;               // control id of the tree
     int toolBar;            // toolbar resource
-    int reload;             // the reload command
     const char* folderKey;  // the folder's setting below the data root
+    // Commands (0: the pane has none): reload, open, import, delete.
+    int reload, open, import, remove;
+    // Popup menus (0: none): for one file, for several items.
+    int fileMenu, filesMenu;
   };
   // A group of a one-folder tree: its label and the ending of its files'
   // names (compared with case); tips: its files carry the file's tip text.
@@ -55,6 +58,8 @@ class CDataFilePane : public DockPane {
   void OnFolderChanged();
   void OpenSelected();
   void OpenItem(const QTreeWidgetItem* item);
+  // Imports the first selected file (ImportFile).
+  void ImportSelected();
   // Asks, then deletes the selected file items; then a reload.
   void DeleteSelected();
 
@@ -97,13 +102,19 @@ class CDataFilePane : public DockPane {
   // The tip of a listed file ("" for none): the file's tip text when the
   // group has tips.
   virtual QString FileTip(const QString& path, const FileGroup& group);
-  // A double click on a file item (after the tree's own handling).
-  virtual void OnFileActivated(QTreeWidgetItem* item) {}
+  // A double click on a file item (after the tree's own handling): import
+  // when the pane imports, else open when it opens.
+  virtual void OnFileActivated(QTreeWidgetItem* item);
+  // The import of a file item's path.
+  virtual void ImportFile(const QString& path) {}
+  // The reload command.
+  virtual void OnReload() { ReloadTree(); }
   // A double click or a right-click on any item, before anything else.
   virtual void OnTreeDoubleClick() {}
   virtual void OnTreeRightClick() {}
   // The popup menu for the selection (0 for none): the one-file menu for a
   // lone file item, the several-items menu for more than one item.
+  const Ids& PaneIds() const { return m_ids; }
   virtual int ContextMenuFor(int selected, QTreeWidgetItem* first) const;
   virtual void ShowOpenFailure(const QString& path);
   // False keeps a selected file (the pane has told the user why).
@@ -113,10 +124,9 @@ class CDataFilePane : public DockPane {
   virtual std::string MessageCaption() const { return {}; }
   // The pane's own controls, made after the shared ones; false fails the creation.
   virtual bool CreateMore() { return true; }
-  virtual void BindCommands() {}
+  // Binds the commands of the ids; a pane with more binds them after these.
+  virtual void BindCommands();
 
-  int m_oneFileMenu = 0;
-  int m_severalMenu = 0;
   QString m_folder;
   CRegKeyClass* m_settings;
 

@@ -36,7 +36,9 @@ QIcon StandardIcon(QStyle::StandardPixmap which) { return QApplication::style()-
 }  // namespace
 
 CHsfFileProperty::CHsfFileProperty(HsfFileMng* files, CRegKeyClass* settings, QWidget* parent)
-    : CDataFilePane({IDC_FOLDER, IDC_TREE, IDR_RELOAD_BAR, ID_RELOAD, setting::HsfDir}, settings, parent),
+    : CDataFilePane({IDC_FOLDER, IDC_TREE, IDR_RELOAD_BAR, setting::HsfDir, ID_RELOAD, ID_OPEN_FILE, 0,
+                     ID_DELETE_FILES, IDR_FILE_MENU, IDR_FILES_MENU},
+                    settings, parent),
       m_files(files) {}
 
 CHsfFileProperty::~CHsfFileProperty() = default;
@@ -84,20 +86,16 @@ bool CHsfFileProperty::CreateMore() {
   m_generateButton->setObjectName(QStringLiteral("generate32909"));
   m_generateButton->setToolTip(Utf8(CommandText(ID_GENERATE)));
   m_generateBar->ReplaceButton(ID_GENERATE, m_generateButton);
-  m_oneFileMenu = IDR_FILE_MENU;
-  m_severalMenu = IDR_FILES_MENU;
   return true;
 }
 
 void CHsfFileProperty::BindCommands() {
+  CDataFilePane::BindCommands();
   CCmdTarget& commands = Commands();
   commands.OnCommand(ID_GENERATE, [this] { RunGenerateDialog(); });
   commands.OnCommandRange(ID_GENERATE_WAV, ID_GENERATE_TXT, [this](int id) { OnGenerateKind(id); });
   commands.OnUpdateCommandRange(ID_GENERATE_WAV, ID_GENERATE_TXT,
                                   [this](CCmdUI* ui) { ui->SetCheck(static_cast<int>(ui->m_nID) == m_generateCommand); });
-  commands.OnCommand(ID_RELOAD, [this] { Reload(true); });
-  commands.OnCommand(ID_OPEN_FILE, [this] { OpenSelected(); });
-  commands.OnCommand(ID_DELETE_FILES, [this] { DeleteSelected(); });
 }
 
 void CHsfFileProperty::AdjustLayout() {

@@ -65,7 +65,7 @@ class CHsfFileProperty : public CDataFilePane {
  protected:
   bool CreateMore() override;
   void BindCommands() override;
-  void OnFileActivated(QTreeWidgetItem* item) override { OpenItem(item); }
+  void OnReload() override { Reload(true); }
 
  private:
   CFilePropertyToolBar* m_generateBar = nullptr;

@@ -1,13 +1,14 @@
 #include "recorder/CJlyFileProperty.h"
 
-#include "app/CTipTreeCtrl.h"
 #include "app/CVelmApp.h"
 #include "app/SettingDefaults.h"
 #include "platform/MessageBox.h"
 #include "recorder/JlyMngCenter.h"
 
 CJlyFileProperty::CJlyFileProperty(JlyMngCenter* centre, CRegKeyClass* settings, QWidget* parent)
-    : CDataFilePane({IDC_FOLDER, IDC_TREE, IDR_TOOLBAR, ID_RELOAD, setting::JlyDir}, settings, parent),
+    : CDataFilePane({IDC_FOLDER, IDC_TREE, IDR_TOOLBAR, setting::JlyDir, ID_RELOAD, ID_OPEN_FILE, ID_IMPORT,
+                     ID_DELETE_FILES, IDR_FILE_MENU, IDR_FILES_MENU},
+                    settings, parent),
       m_centre(centre) {}
 
 JlyMngCenter* CJlyFileProperty::Centre() const {
@@ -16,31 +17,13 @@ JlyMngCenter* CJlyFileProperty::Centre() const {
   return app ? app->m_pJlyMngCenter : nullptr;
 }
 
-bool CJlyFileProperty::CreateMore() {
-  m_oneFileMenu = IDR_FILE_MENU;
-  m_severalMenu = IDR_FILES_MENU;
-  return true;
-}
-
-void CJlyFileProperty::BindCommands() {
-  CCmdTarget& commands = Commands();
-  commands.OnCommand(ID_RELOAD, [this] { ReloadTree(); });
-  commands.OnCommand(ID_OPEN_FILE, [this] { OpenSelected(); });
-  commands.OnCommand(ID_IMPORT, [this] { ImportSelected(); });
-  commands.OnCommand(ID_DELETE_FILES, [this] { DeleteSelected(); });
-}
-
 void CJlyFileProperty::FillTree() {
   FillFolderTree({{QStringLiteral("txt文件"), QStringLiteral("txt"), false},
                   {QStringLiteral("wav文件"), QStringLiteral("wav"), true}});
 }
 
-void CJlyFileProperty::ImportSelected() { Import(Tree() ? Tree()->GetFirstSelectedItem() : nullptr); }
-
-void CJlyFileProperty::Import(const QTreeWidgetItem* item) {
-  JlyMngCenter* centre = Centre();
-  if (!centre || !IsFileItem(item)) return;
-  centre->ImportFile(PathOf(item).toStdString());
+void CJlyFileProperty::ImportFile(const QString& path) {
+  if (JlyMngCenter* centre = Centre()) centre->ImportFile(path.toStdString());
 }
 
 bool CJlyFileProperty::MayDelete(const QString& path) {

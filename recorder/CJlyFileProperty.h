@@ -1,10 +1,10 @@
 #pragma once
 // The recorder's data-file pane ("数据记录"): the text and WAV files of the
 // recorder's data folder, where every recording writes its record file. A
-// WAV file is imported into the recorder view by "导入分析" or a double
-// click, any file opened with the desktop's program or deleted - except the
-// record file being written, which is never deleted. The control centre
-// sends WM_DATA_FILE_SAVED after every finished file, and the pane reloads.
+// file is imported into the recorder view by "导入分析" or a double click,
+// opened with the desktop's program or deleted - except the record file
+// being written, which is never deleted. The control centre sends
+// WM_DATA_FILE_SAVED after every finished file, and the pane reloads.
 
 #include "app/CDataFilePane.h"
 
@@ -24,25 +24,19 @@ class CJlyFileProperty : public CDataFilePane {
     IDR_FILES_MENU = 491,
   };
 
-  // centre: the recorder's control centre (null: the application's);
-  // settings as for every data-file pane.
+  // centre: the recorder's control centre (null: the application's at the
+  // time of each call); settings as for every data-file pane.
   explicit CJlyFileProperty(JlyMngCenter* centre = nullptr, CRegKeyClass* settings = nullptr,
                             QWidget* parent = nullptr);
 
   void FillTree() override;
-  // Imports the first selected file into the recorder view.
-  void ImportSelected();
 
  protected:
-  bool CreateMore() override;
-  void BindCommands() override;
-  void OnFileActivated(QTreeWidgetItem* item) override { Import(item); }
+  // The centre's WAV import with its progress dialog.
+  void ImportFile(const QString& path) override;
   bool MayDelete(const QString& path) override;
 
  private:
-  void Import(const QTreeWidgetItem* item);
-  // The given centre, else the application's at the time of the call (the
-  // main frame's panes are made before the centre).
   JlyMngCenter* Centre() const;
 
   JlyMngCenter* m_centre;

@@ -30,19 +30,17 @@ class CSbqFileProperty : public CDataFilePane {
                             QWidget* parent = nullptr);
 
   void FillTree() override;
-  // Plays the first selected file back into the oscilloscope.
-  void ImportSelected();
 
  protected:
-  bool CreateMore() override;
-  void BindCommands() override;
-  void OnFileActivated(QTreeWidgetItem* item) override { Import(item); }
+  // Plays the file back through the frame's text-file playback source.
+  void ImportFile(const QString& path) override;
   void ShowOpenFailure(const QString& path) override;
   QWidget* MessageOwner() override;
   std::string MessageCaption() const override;
 
  private:
-  void Import(const QTreeWidgetItem* item);
+  // The given frame, else the application's.
+  CSbqMainFrm* Frame() const;
 
   CSbqMainFrm* m_frame;
 };

@@ -89,7 +89,9 @@ int32_t Edge(const CBasicFilter& f, int edge) {
 
 CSbqFilterFileProperty::CSbqFilterFileProperty(CSbqMainFrm* frame, CSbqFilterMng* filters, CRegKeyClass* settings,
                                                QWidget* parent)
-    : CDataFilePane({IDC_FOLDER, IDC_TREE, IDR_TOOLBAR, ID_RELOAD, setting::SbqFilterDir}, settings, parent),
+    : CDataFilePane({IDC_FOLDER, IDC_TREE, IDR_TOOLBAR, setting::SbqFilterDir, ID_RELOAD, 0, 0, ID_DELETE_FILES,
+                     IDR_FILE_MENU, IDR_FILE_MENU},
+                    settings, parent),
       m_frame(frame),
       m_filters(filters) {}
 
@@ -97,7 +99,6 @@ bool CSbqFilterFileProperty::CreateMore() {
   if (!m_frame)
     if (CVelmApp* app = VelmApp()) m_frame = app->m_pSbqMainFrm;
   if (!m_filters && m_frame) m_filters = &m_frame->m_filterMng;
-  m_oneFileMenu = m_severalMenu = IDR_FILE_MENU;
 
   m_grid = new PropertyGridCtrl(Client());
   m_grid->setObjectName(QStringLiteral("parameters"));
@@ -123,11 +124,6 @@ bool CSbqFilterFileProperty::CreateMore() {
 
   QObject::connect(Tree(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OnTreeClick(item); });
   return true;
-}
-
-void CSbqFilterFileProperty::BindCommands() {
-  Commands().OnCommand(ID_RELOAD, [this] { ReloadTree(); });
-  Commands().OnCommand(ID_DELETE_FILES, [this] { DeleteSelected(); });
 }
 
 void CSbqFilterFileProperty::FillTree() {

@@ -70,7 +70,6 @@ class CSbqFilterFileProperty : public CDataFilePane {
 
  protected:
   bool CreateMore() override;
-  void BindCommands() override;
   QString FileTip(const QString& path, const FileGroup& group) override;
   void OnTreeDoubleClick() override { HideParameters(); }
   void OnTreeRightClick() override { HideParameters(); }
