@@ -188,7 +188,8 @@ TEST(HsfFilePane, OpensWithTheDesktopsProgramAndReportsAFileThatIsGone) {
   QTest::mouseClick(rig.Tree()->viewport(), Qt::LeftButton, {}, rig.At(b));
   QTest::mouseDClick(rig.Tree()->viewport(), Qt::LeftButton, {}, rig.At(b));
   QApplication::processEvents();
-  for (int i = 0; i < 200 && !QFile::exists(log); ++i) QTest::qWait(10);
+  // The stand-in has written its line (not only made the file).
+  for (int i = 0; i < 500 && QFileInfo(log).size() == 0; ++i) QTest::qWait(10);
   QFile f(log);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), rig.main + "/b.wav");
