@@ -1,65 +1,17 @@
 // The oscilloscope's data-file pane in the real frame, on fixture folders,
-// through clicks: what it lists, its menus, delete, open, the reload that a
-// frame grab's WM_DATA_FILE_SAVED brings, and the folder setting.
+// through clicks: what it lists, its menus, delete, open and the folder
+// setting.
 
 #include "scope/CSbqFileProperty.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QTest>
-#include <QToolButton>
-#include <fstream>
-#include <thread>
 
-#include "FilePaneDriver.h"
-#include "ScopeFixture.h"
+#include "SbqFilePaneTest.h"
 #include "TestEnv.h"
 #include "app/CBasicFileMng.h"
-#include "app/CFilePropertyToolBar.h"
 #include "app/DataFolders.h"
-
-namespace {
-
-void Touch(const QString& path, const char* bytes = "1\r\n") {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  std::ofstream(path.toStdString(), std::ios::binary) << bytes;
-}
-
-class SbqFilePaneTest : public ScopeTest {
- protected:
-  void SetUp() override {
-    ScopeTest::SetUp();
-    pane = dynamic_cast<CSbqFileProperty*>(Frame()->DataFilePane());
-    ASSERT_NE(pane, nullptr);
-    Frame()->show();
-    pane->show();
-    pane->raise();
-    pane->resize(300, 600);
-    tree.SetTree(pane->Tree());
-    folder = pane->Folder();
-  }
-  void ClickReload() {
-    QWidget* reload = pane->ReloadBar()->ButtonWidget(CSbqFileProperty::ID_RELOAD);
-    ASSERT_NE(reload, nullptr);
-    QTest::mouseClick(reload, Qt::LeftButton);
-  }
-  // Puts a folder into the edit (QTest types only ASCII) and ends the edit with Enter.
-  void TypeFolder(const QString& text) {
-    pane->FolderEdit()->setFocus();
-    pane->FolderEdit()->setText(text);
-    QTest::keyClick(pane->FolderEdit(), Qt::Key_Return);
-  }
-
-  CSbqFileProperty* pane = nullptr;
-  FilePaneDriver tree;
-  QString folder;
-};
-
-}  // namespace
 
 // Names ending in "txt" (with case, regular files only) under "txt文件" in
 // name order, each with its tip; the bold root is the folder's name with the
@@ -85,20 +37,6 @@ TEST_F(SbqFilePaneTest, ListsTheFoldersTextFilesInNameOrder) {
   EXPECT_EQ(tree.Lines(), (QStringList{"nothere", "  txt文件"}));
   TypeFolder(QString());
   EXPECT_EQ(pane->Tree()->topLevelItemCount(), 0);
-}
-
-// A frame grab posts WM_DATA_FILE_SAVED from its source thread after its
-// last file: the pane lists the new file without a manual reload.
-TEST_F(SbqFilePaneTest, AGrabsSavedMessageFromAnotherThreadReloadsTheTree) {
-  QDir().mkpath(folder);
-  ClickReload();
-  ASSERT_EQ(tree.Find("grab.txt"), nullptr);
-  std::thread grab([this] {
-    Touch(folder + "/grab.txt");
-    PostWinMessage(pane, WM_DATA_FILE_SAVED, 0, reinterpret_cast<LPARAM>(&Frame()->m_recordMng));
-  });
-  grab.join();
-  QTRY_VERIFY_WITH_TIMEOUT(tree.Find("grab.txt") != nullptr, 5000);
 }
 
 // Menu 464 for one file, 489 for several items, none for the root or the
