@@ -114,7 +114,6 @@ class CDataFilePane : public DockPane {
   virtual void OnTreeRightClick() {}
   // The popup menu for the selection (0 for none): the one-file menu for a
   // lone file item, the several-items menu for more than one item.
-  const Ids& PaneIds() const { return m_ids; }
   virtual int ContextMenuFor(int selected, QTreeWidgetItem* first) const;
   virtual void ShowOpenFailure(const QString& path);
   // False keeps a selected file (the pane has told the user why).
@@ -127,12 +126,11 @@ class CDataFilePane : public DockPane {
   // Binds the commands of the ids; a pane with more binds them after these.
   virtual void BindCommands();
 
-  QString m_folder;
-  CRegKeyClass* m_settings;
-
  private:
   void OnTreeContextMenu(const QPoint& globalPos, bool fromKeyboard);
 
+  QString m_folder;
+  CRegKeyClass* m_settings;
   Ids m_ids;
   QLineEdit* m_folderEdit = nullptr;
   QToolButton* m_browse = nullptr;

@@ -1,27 +1,18 @@
 #include "generator/CHsfFileProperty.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QFile>
-#include <QFontDatabase>
-#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QStyle>
-#include <QToolButton>
 
-#include "app/CAbsPropertyCtrl.h"
 #include "app/CClassViewMenuButton.h"
 #include "app/CFilePropertyToolBar.h"
-#include "app/CRegKeyClass.h"
 #include "app/CTipTreeCtrl.h"
 #include "app/CVelmApp.h"
-#include "app/DataFolders.h"
 #include "app/SettingDefaults.h"
 #include "framework/CommandIcons.h"
 #include "framework/DialogService.h"
-#include "framework/Shell.h"
-#include "framework/WinApp.h"
 #include "generator/HsfFileMng.h"
 #include "generator/HsfMngCenter.h"
 #include "platform/MessageBox.h"
@@ -157,7 +148,7 @@ void CHsfFileProperty::OnGenerateKind(int command) {
 
 void CHsfFileProperty::RunGenerateDialog() {
   if (m_exportFactory) {
-    if (QDialog* dialog = m_exportFactory(m_generateCommand, m_folder, this)) {
+    if (QDialog* dialog = m_exportFactory(m_generateCommand, Folder(), this)) {
       QPointer<QDialog> guard(dialog);
       Dialogs()->RunModal(dialog);
       delete guard.data();
