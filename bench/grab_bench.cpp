@@ -9,7 +9,6 @@
 // Targets: a 24000 x 2 frame in at most 5 ms of processor time, the 1M-line
 // playback read in at most 500 ms, both at least as fast as numpy.
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,17 +26,6 @@
 #include "wavedata/WaveUpdateMsg.h"
 
 namespace {
-
-double CpuSeconds(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-double ChildCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 // Sound-card-like samples: 16-bit values widened to 32 bits.
 std::vector<int32_t> Signal(int64_t n, uint32_t seed) {
@@ -59,9 +47,9 @@ double GrabMs(const std::string& dir, int64_t n, int frames) {
     WaveUpdateMsg msg;
     msg.AddInfo(i, 1, static_cast<int32_t>(n), sampletype::Int32Live, a.data(), 48000);
     msg.AddInfo(i, 2, static_cast<int32_t>(n), sampletype::Int32Live, b.data(), 48000);
-    const double c0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double c0 = benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID);
     mng.OnBlock(&msg);
-    cpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0;
+    cpu += benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID) - c0;
   }
   const size_t written = mng.GetFiles().size();
   for (const std::string& f : mng.GetFiles()) std::filesystem::remove(f);
@@ -70,9 +58,9 @@ double GrabMs(const std::string& dir, int64_t n, int frames) {
 
 // Processor ms of a python3 child running script once per call.
 double PythonMs(const std::string& script, const std::string& args) {
-  const double c0 = ChildCpuSeconds();
+  const double c0 = benchcpu::ChildSeconds();
   if (std::system(("/usr/bin/python3 " + script + " " + args + " >/dev/null").c_str()) != 0) return NAN;
-  return (ChildCpuSeconds() - c0) * 1e3;
+  return (benchcpu::ChildSeconds() - c0) * 1e3;
 }
 
 }  // namespace
@@ -124,9 +112,9 @@ int main() {
   double loadMs = INFINITY;
   bool loaded = true;
   for (int i = 0; i < 3; ++i) {
-    const double c0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double c0 = benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID);
     loaded = player.LoadTxtFile(file) && loaded;
-    loadMs = std::fmin(loadMs, (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e3);
+    loadMs = std::fmin(loadMs, (benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e3);
   }
   const double npLoadMs = PythonMs(py, "load " + file + " 0") - startMs;
   std::printf("playback read of a 1M-line two-channel file: %.1f ms processor; numpy loadtxt %.1f ms\n", loadMs,
