@@ -20,7 +20,7 @@ CSbqMainFrm* CSbqFileProperty::Frame() const {
 void CSbqFileProperty::FillTree() { FillFolderTree({{QStringLiteral("txt文件"), QStringLiteral("txt")}}); }
 
 void CSbqFileProperty::ImportFile(const QString& path) {
-  if (CSbqMainFrm* frame = Frame()) frame->m_recordWave.LoadTxtFile(path.toStdString());
+  if (CSbqMainFrm* frame = Frame()) frame->PlayTxtFile(path.toStdString());
 }
 
 void CSbqFileProperty::ShowOpenFailure(const QString& path) {

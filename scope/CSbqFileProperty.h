@@ -32,7 +32,8 @@ class CSbqFileProperty : public CDataFilePane {
   void FillTree() override;
 
  protected:
-  // Plays the file back through the frame's text-file playback source.
+  // Plays the file back through the frame's text-file playback source
+  // (refused, with the frame's message, while another source runs).
   void ImportFile(const QString& path) override;
   void ShowOpenFailure(const QString& path) override;
   QWidget* MessageOwner() override;

@@ -12,6 +12,9 @@
 #include "TestEnv.h"
 #include "app/CBasicFileMng.h"
 #include "app/DataFolders.h"
+#include "plot/AdvDsoPlot.h"
+#include "scope/CSbqBoxingView.h"
+#include "wavedata/TxtWaveFile.h"
 
 // Names ending in "txt" (with case, regular files only) under "txt文件" in
 // name order, each with its tip; the bold root is the folder's name with the
@@ -103,4 +106,40 @@ TEST_F(SbqFilePaneTest, OpenFailureNamesThePathAndAChosenFolderReadsBack) {
     EXPECT_EQ(readBack, chosen);
     EXPECT_EQ(tree.Lines(), (QStringList{QFileInfo(chosen).fileName(), "  txt文件", "    w.txt"}));
   }
+}
+
+// A double click on a text file plays it back into the views (both
+// channels of a two-channel file, as one block); "导入分析" does the same
+// for a one-channel file, which leaves CH2 off; a double click on the group
+// plays nothing.
+TEST_F(SbqFilePaneTest, ADoubleClickPlaysTheFileBackIntoTheViews) {
+  Frame()->m_calCenterMng.GetTrigger().SetType(TriggerNone);
+  const std::vector<int32_t> ch1 = SineSource(300, 1000, 48000, 4800).Samples();
+  std::vector<int32_t> ch2(ch1.size());
+  for (size_t i = 0; i < ch1.size(); ++i) ch2[i] = ch1[i] / 2;
+  ASSERT_TRUE(WriteTxtWave2(4800, ch1.data(), TxtWaveHeader{2, 48000}, (folder + "/two.txt").toStdString(), ch2.data()));
+  ASSERT_TRUE(WriteTxtWave1((folder + "/one.txt").toStdString(), TxtWaveHeader{1, 48000}, ch2.data(), 4800));
+  ClickReload();
+  AdvDsoPlot* plot = WaveformView()->GetDsoPlot();
+  auto waitFor = [plot](const std::string& left, const std::string& right) {
+    for (int i = 0; i < 500 && (plot->GetReadoutTopLeft() != left || plot->GetReadoutTopRight() != right); ++i) Pump(10);
+    EXPECT_EQ(plot->GetReadoutTopLeft(), left);
+    EXPECT_EQ(plot->GetReadoutTopRight(), right);
+  };
+
+  tree.DoubleClickItem("txt文件");
+  EXPECT_FALSE(Frame()->m_viewsMng.IsCh1On());
+  tree.DoubleClickItem("txt文件");  // open again
+  tree.DoubleClickItem("two.txt");
+  EXPECT_TRUE(Frame()->m_viewsMng.IsCh1On());
+  EXPECT_TRUE(Frame()->m_viewsMng.IsCh2On());
+  waitFor("CH1: 最大值 300 mV  最小值 -300 mV 峰峰值 600 mV", "CH2: 最大值 150 mV  最小值 -150 mV 峰峰值 300 mV");
+
+  tree.ClickItem("one.txt");
+  tree.RightClick("one.txt", "导入分析");
+  EXPECT_TRUE(Frame()->m_viewsMng.IsCh1On());
+  EXPECT_FALSE(Frame()->m_viewsMng.IsCh2On());
+  // (The view keeps CH2's last read-out when CH2 goes off.)
+  waitFor("CH1: 最大值 150 mV  最小值 -150 mV 峰峰值 300 mV", "CH2: 最大值 150 mV  最小值 -150 mV 峰峰值 300 mV");
+  EXPECT_TRUE(boxes.Texts().empty());
 }
