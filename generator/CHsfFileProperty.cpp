@@ -16,6 +16,7 @@
 #include "app/CRegKeyClass.h"
 #include "app/CTipTreeCtrl.h"
 #include "app/CVelmApp.h"
+#include "generator/CHsfGenFileDlg.h"
 #include "app/DataFolders.h"
 #include "app/SettingDefaults.h"
 #include "framework/CommandIcons.h"
@@ -36,7 +37,12 @@ QIcon StandardIcon(QStyle::StandardPixmap which) { return QApplication::style()-
 }  // namespace
 
 CHsfFileProperty::CHsfFileProperty(HsfFileMng* files, CRegKeyClass* settings, QWidget* parent)
-    : DockPane(parent), m_files(files), m_settings(settings) {}
+    : DockPane(parent), m_files(files), m_settings(settings) {
+  m_exportFactory = [](int command, const QString& folder, QWidget* owner) -> QDialog* {
+    CVelmApp* app = VelmApp();
+    return NewHsfExportDialog(command, folder, app ? &app->m_tempFileMng : nullptr, owner);
+  };
+}
 
 CHsfFileProperty::~CHsfFileProperty() {
   // The edit ends its editing while the widgets go: nothing may reach this pane then.
@@ -159,6 +165,10 @@ void CHsfFileProperty::BindCommands() {
 bool CHsfFileProperty::OnWinMessage(WinMessage& message) {
   if (message.message() == TOOLBAR_COMMAND_MESSAGE) {
     m_commands.OnCmdMsg(static_cast<int>(message.wParam), nullptr);
+    return true;
+  }
+  if (message.message() == WM_DATA_FILE_SAVED) {  // an export dialog wrote a file
+    Reload(false);
     return true;
   }
   if (message.message() == TOOLBAR_UPDATE_MESSAGE) {
