@@ -102,10 +102,18 @@ void CMagDialog::Unlink() {
 
 void CMagDialog::AttachDialog(CMagDialog* host, CMagDialog* dialog) {
   if (host == nullptr || dialog == nullptr || host == dialog) return;
-  host->m_links.push_back(MagLink{dialog, 1, magside::Left, magside::Any, 0});
+  host->m_links.push_back(MagLink{dialog, 1, magside::Left, magside::Any, 0, false});
   dialog->m_allowed = magside::Any;
   dialog->m_side = magside::Left;
   dialog->m_snapped = true;
+}
+
+void CMagDialog::SetLinkOffset(CMagDialog* dialog, int32_t offset) {
+  if (MagLink* l = LinkOf(dialog)) {
+    l->offset = offset;
+    l->measured = true;
+  }
+  if (dialog != nullptr && dialog->m_host == this) dialog->m_offset = offset;
 }
 
 MagRect CMagDialog::Frame() const { return MagRect::Of(frameGeometry()); }
@@ -126,7 +134,7 @@ void CMagDialog::FollowHost(const MagRect& oldHost, const MagRect& newHost) {
     if (d == nullptr || l.attached == 0 || !d->isVisible()) continue;
     const MagRect current = d->Frame();
     // Measured against where this host was, so the dialog keeps its place.
-    if (l.offset == 0) l.offset = MagMeasureOffset(l.side, oldHost, current);
+    if (!l.measured) l.offset = MagMeasureOffset(l.side, oldHost, current), l.measured = true;
     const MagRect target = MagPlaceAtSide(l.side, newHost, current.Width(), current.Height(), l.offset);
     if (target == current) continue;
     d->m_movedByHost = true;
@@ -137,12 +145,13 @@ void CMagDialog::FollowHost(const MagRect& oldHost, const MagRect& newHost) {
 void CMagDialog::SetSide(MagSide side) {
   MagLink* link = m_host->LinkOf(this);
   if (link == nullptr) {
-    m_host->m_links.push_back(MagLink{this, 0, magside::None, m_allowed, 0});
+    m_host->m_links.push_back(MagLink{this, 0, magside::None, m_allowed, 0, false});
     link = &m_host->m_links.back();
   }
   link->attached = side != magside::None ? 1 : 0;
   link->side = side;
   link->offset = 0;
+  link->measured = false;
   m_side = side;
   m_snapped = side != magside::None;
   if (!m_snapped) m_offset = 0;
@@ -156,8 +165,7 @@ void CMagDialog::SnapAfterMove() {
   if (!m_snapped) return;
   // Slide only along the host's edge.
   const MagRect forced = MagForceOnEdge(m_side, proposed, host);
-  m_offset = MagMeasureOffset(m_side, host, forced);
-  if (MagLink* link = m_host->LinkOf(this)) link->offset = 0;  // the host measures again
+  m_host->SetLinkOffset(this, MagMeasureOffset(m_side, host, forced));
   MoveFrameTo(forced);
 }
 

@@ -38,7 +38,8 @@ struct MagLink {
   int32_t attached = 0;          // 1 yes, 0 no
   MagSide side = magside::None;
   MagSide allowed = magside::Any;  // written at attachment, not read afterwards
-  int32_t offset = 0;              // along the host's edge; 0 = not yet measured
+  int32_t offset = 0;              // along the host's edge
+  bool measured = false;           // offset holds a measurement
 };
 
 // A window rectangle; r and b are exclusive (r = l + width).
@@ -78,6 +79,9 @@ class CMagDialog : public QDialog {
   // the dialog snapped at the left with any side allowed; the caller then
   // sets the dialog's host and allowed sides.
   static void AttachDialog(CMagDialog* host, CMagDialog* dialog);
+  // Records where an attached dialog sits along this host's edge (for a
+  // dialog placed beside where this host is going).
+  void SetLinkOffset(CMagDialog* dialog, int32_t offset);
 
   void SetHost(CMagDialog* host) { m_host = host; }
   void SetAllowedSides(MagSide sides) { m_allowed = sides; }

@@ -8,11 +8,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -37,16 +41,32 @@ void SaturateSamples(std::vector<int32_t>& samples, ExportRange range) {
   for (int32_t& s : samples) s = static_cast<int32_t>(std::clamp<int64_t>(s, range.low, range.high));
 }
 
+namespace {
+// Creates a new empty file beside `path` (permissions as for any new file)
+// and returns its name; empty when the folder cannot take one.
+std::string CreateTemporaryBeside(const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+}  // namespace
+
 bool WriteFileWhole(const std::string& path, const std::function<bool(const std::string&)>& write) {
-  const QFileInfo target(QString::fromStdString(path));
-  QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-  if (!temp.open()) return false;  // the folder cannot take a file
-  const std::string tempPath = temp.fileName().toStdString();
-  temp.close();
-  if (!write(tempPath)) return false;  // the temporary file goes with `temp`
+  const std::string temp = CreateTemporaryBeside(path);
+  if (temp.empty()) return false;
   std::error_code ec;
-  std::filesystem::rename(tempPath, path, ec);
-  return !ec;
+  const bool written = write(temp);
+  if (written) std::filesystem::rename(temp, path, ec);
+  if (written && !ec) return true;
+  std::filesystem::remove(temp, ec);  // nothing stays behind
+  return false;
 }
 
 bool CHsfSaveFile::SaveWav(uint32_t rate, int bits, int channels, const std::string& path, const int32_t* samples,
@@ -110,7 +130,9 @@ CHsfGenFileDlg::CHsfGenFileDlg(const QString& folder, TempFileMng* tempFiles, QW
   m_saveButton = new QPushButton(Utf8("保存"), this);
   Tag(m_saveButton, IDC_SAVE);
   for (QPushButton* b : {m_addButton, m_removeButton, m_generateButton, m_saveButton}) {
-    b->setStyleSheet(QStringLiteral("color: #0000ff"));  // text colour 0xFF0000 (blue)
+    QPalette blue = b->palette();  // text colour 0xFF0000 (blue) while enabled
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) blue.setColor(g, QPalette::ButtonText, Qt::blue);
+    b->setPalette(blue);
     b->setAutoDefault(false);  // Enter never closes the dialog or presses a button
   }
 
@@ -303,6 +325,7 @@ void CHsfGenFileDlg::PlaceAndShowPreview() {
   AttachDialog(this, m_preview);
   m_preview->SetHost(this);
   m_preview->SetAllowedSides(magside::Left);
+  SetLinkOffset(m_preview, 0);  // level with where this dialog goes
   m_preview->show();
 }
 
