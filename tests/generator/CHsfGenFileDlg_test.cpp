@@ -63,11 +63,11 @@ class SavedCounter : public QWidget {
 void Select(QComboBox* combo, int index) {
   combo->showPopup();
   QAbstractItemView* view = combo->view();
-  QTRY_VERIFY(view->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }));
   const QModelIndex item = view->model()->index(index, 0);
   view->scrollTo(item);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
-  QTRY_VERIFY(!view->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([view] { return !view->isVisible(); }));
 }
 
 struct Row {
@@ -504,10 +504,12 @@ TEST(CHsfGenFileDlg, ThePreviewOpensAtTheLeftFollowsTheDialogAndComesBackAfterIt
   EXPECT_EQ(d.x() - screen.x(), 5 * d.width() / 4 + screen.width() / 2 - d.width()) << "the pair is centred";
   // Moving the dialog takes the preview along.
   rig.dlg->move(d.topLeft() + QPoint(40, -30));
-  QTRY_COMPARE(preview->frameGeometry().topLeft(), d.topLeft() + QPoint(40 - 3 * d.width() / 2, -30));
+  const QPoint followed = d.topLeft() + QPoint(40 - 3 * d.width() / 2, -30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return preview->frameGeometry().topLeft() == followed; }))
+      << preview->frameGeometry().x() << "," << preview->frameGeometry().y();
   // Closed with its close button: "保存" stays, the next generation opens a new one.
   preview->close();
-  QTRY_VERIFY(rig.dlg->Preview() == nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dlg->Preview() == nullptr; }));
   EXPECT_TRUE(rig.SaveEnabled());
   rig.Generate();
   ASSERT_TRUE(rig.dlg->Preview());
