@@ -139,6 +139,12 @@ void CWaveListDlg::ShowValues() {
   m_mode->setCurrentIndex(m_modeIndex);
 }
 
+void CWaveListDlg::RefuseFrequency() {
+  ShowMessageBox("频率应小于采样率的1/2！", {}, mb::OK | mb::ICONWARNING, this);
+  QSignalBlocker block(m_frequencyEdit);
+  m_frequencyEdit->setText(QString::number(m_frequency));
+}
+
 void CWaveListDlg::ReadControls() {
   m_kindIndex = std::max(0, m_kind->currentIndex());
   m_frequency = std::max<int32_t>(0, ParseDecimal(m_frequencyEdit->text().toStdString()));

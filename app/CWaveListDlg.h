@@ -89,6 +89,8 @@ class CWaveListDlg : public CMagDialog {
   void ReadControls();
   bool ReadControls(const WaveInputRanges& ranges);
   void ShowValues();
+  // "频率应小于采样率的1/2！", and the frequency edit shows m_frequency again.
+  void RefuseFrequency();
   void AppendRow(int32_t kind, int64_t frequency, int32_t peak, int32_t phase, int32_t attenuation, int32_t mode);
   // Lists the synthesiser's waves, peaks shown through `shownPeak` (null:
   // as stored); the controls show the last one.

@@ -249,9 +249,7 @@ void CHsfGenFileDlg::OnRateChange() {
 void CHsfGenFileDlg::OnFrequencyChange() {
   const int64_t typed = std::max<int32_t>(0, ParseDecimal(m_frequencyEdit->text().toStdString()));
   if (int64_t{m_rate} < 2 * typed) {
-    ShowMessageBox("频率应小于采样率的1/2！", {}, mb::OK | mb::ICONWARNING, this);
-    QSignalBlocker block(m_frequencyEdit);
-    m_frequencyEdit->setText(QString::number(m_frequency));
+    RefuseFrequency();
   } else {
     m_frequency = typed;
   }

@@ -1,12 +1,10 @@
 #include "generator/ShkHechengWaveDlg.h"
 
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <vector>
 
 #include "acquisition/ParseDecimal.h"
 #include "generator/ShKCreatWave.h"
-#include "platform/MessageBox.h"
 
 ShkHechengWaveDlg::ShkHechengWaveDlg(ShKCreatWave* output, int channel, QWidget* parent)
     : CWaveListDlg(WaveListStyle{}, parent), m_output(output), m_channel(channel == 2 ? 2 : 1) {
@@ -49,10 +47,8 @@ void ShkHechengWaveDlg::OnFrequencyChange() {
   const int64_t typed = ParseDecimal(m_frequencyEdit->text().toStdString());
   const int64_t rate = m_output ? m_output->SampleRate() : 0;
   if (rate < 2 * typed) {
-    ShowMessageBox("频率应小于采样率的1/2！", {}, mb::OK | mb::ICONWARNING, this);
     m_frequency = previous;
-    QSignalBlocker block(m_frequencyEdit);
-    m_frequencyEdit->setText(QString::number(m_frequency));
+    RefuseFrequency();
     return;
   }
   m_frequency = typed;

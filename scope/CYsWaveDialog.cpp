@@ -2,10 +2,8 @@
 
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 #include "acquisition/CYanshiWave.h"
-#include "platform/MessageBox.h"
 
 namespace {
 WaveListStyle DemoStyle() {
@@ -54,9 +52,7 @@ void CYsWaveDialog::OnFrequencyChange() {
   const int64_t rate = m_demo->Synth(m_channel).GetSampleRate();
   // At or above half the sample rate the wave cannot be shown.
   if (2 * m_frequency >= rate) {
-    ShowMessageBox("频率应小于采样率的1/2！", {}, mb::OK | mb::ICONWARNING, this);
     m_frequency = previous;
-    QSignalBlocker block(m_frequencyEdit);
-    m_frequencyEdit->setText(QString::number(m_frequency));
+    RefuseFrequency();
   }
 }
