@@ -433,6 +433,9 @@ TEST(CHsfGenFileDlg, OutOfRangeSettingsAreRefusedWithTheirMessagesAndNothingIsWr
   rig.boxes.Clear();
   rig.Add({0, "1000", "100"});
   EXPECT_FALSE(rig.C<QLineEdit>(CHsfGenFileDlg::IDC_RATE)->isEnabled()) << "the rate is locked by a row";
+  QTest::keyClick(rig.C<QLineEdit>(CWaveListDlg::IDC_PEAK), Qt::Key_Return);
+  EXPECT_TRUE(rig.dlg->isVisible()) << "Enter in an edit keeps the dialog and its rows";
+  EXPECT_EQ(rig.dlg->List()->topLevelItemCount(), 1);
   rig.Generate();
   ASSERT_TRUE(rig.SaveEnabled());
   const Samples before = rig.dlg->Samples();
