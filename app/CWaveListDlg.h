@@ -65,7 +65,7 @@ class CWaveListDlg : public CMagDialog {
   CClrListCtrl* List() const { return m_list; }
 
   virtual void OnAdd();
-  void OnRemove();
+  virtual void OnRemove();
   virtual void OnFrequencyChange() = 0;
 
  protected:

@@ -154,8 +154,6 @@ CHsfGenFileDlg::CHsfGenFileDlg(const QString& folder, TempFileMng* tempFiles, QW
 
   connect(m_generateButton, &QPushButton::clicked, this, [this] { Generate(); });
   connect(m_saveButton, &QPushButton::clicked, this, [this] { OnSave(); });
-  disconnect(m_removeButton, nullptr, this, nullptr);
-  connect(m_removeButton, &QPushButton::clicked, this, [this] { OnRemoveRow(); });
   connect(m_rateEdit, &QLineEdit::textEdited, this, [this] { OnRateChange(); });
   connect(m_pointsEdit, &QLineEdit::textEdited, this, [this] { SetGenerated(false); });
   connect(m_offsetEdit, &QLineEdit::textEdited, this, [this] { OnOffsetChange(); });
@@ -227,8 +225,8 @@ void CHsfGenFileDlg::OnAdd() {
   SetGenerated(false);
 }
 
-void CHsfGenFileDlg::OnRemoveRow() {
-  OnRemove();
+void CHsfGenFileDlg::OnRemove() {
+  CWaveListDlg::OnRemove();
   SetGenerated(false);
 }
 

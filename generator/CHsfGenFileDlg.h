@@ -72,7 +72,7 @@ class CHsfGenFileDlg : public CWaveListDlg {
   ~CHsfGenFileDlg() override;
 
   void OnAdd() override;
-  void OnRemoveRow();
+  void OnRemove() override;
   void Generate();
   virtual void OnSave() = 0;
   void OnFrequencyChange() override;

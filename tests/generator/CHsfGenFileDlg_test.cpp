@@ -448,6 +448,11 @@ TEST(CHsfGenFileDlg, OutOfRangeSettingsAreRefusedWithTheirMessagesAndNothingIsWr
   rig.Type(CHsfGenFileDlg::IDC_POINTS, "48000");
   rig.Width(1);
   EXPECT_FALSE(rig.SaveEnabled()) << "a changed width needs a new generation";
+  rig.Generate();
+  RemoveAll(rig.dlg.get());
+  EXPECT_FALSE(rig.SaveEnabled()) << "a removed row needs a new generation";
+  EXPECT_FALSE(rig.C<QPushButton>(CHsfGenFileDlg::IDC_GENERATE)->isEnabled());
+  EXPECT_TRUE(rig.C<QLineEdit>(CHsfGenFileDlg::IDC_RATE)->isEnabled());
   // HEX: 8 bits cannot take the default peak of 511; the width stays.
   ExportRig hex(CHsfFileProperty::ID_GENERATE_HEX);
   hex.Width(0);
