@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 struct TxtWaveHeader {
   int32_t channels = 1;
@@ -38,7 +39,7 @@ namespace textfile {
 std::string GbkFromUtf8(const std::string& utf8);
 std::string Utf8FromGbk(const std::string& gbk);
 // Creates (replaces) the file and writes all of data; false on any failure.
-bool WriteAll(const std::string& path, const std::string& data);
+bool WriteAll(const std::string& path, std::string_view data);
 
 // A text file written in pieces: the caller appends to Text() and calls
 // FlushWhenFull after each item; a full piece goes to the file and the
