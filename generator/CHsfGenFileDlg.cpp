@@ -69,6 +69,15 @@ bool WriteFileWhole(const std::string& path, const std::function<bool(const std:
   return false;
 }
 
+namespace {
+// The low byte of every sample: what an 8-bit file stores.
+std::vector<uint8_t> LowBytes(const int32_t* samples, int64_t n) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(samples[i] & 0xFF);
+  return bytes;
+}
+}  // namespace
+
 bool CHsfSaveFile::SaveWav(uint32_t rate, int bits, int channels, const std::string& path, const int32_t* samples,
                            int64_t n) {
   if ((bits != 8 && bits != 16) || (channels != 1 && channels != 2) || samples == nullptr || n < 0) return false;
@@ -77,8 +86,7 @@ bool CHsfSaveFile::SaveWav(uint32_t rate, int bits, int channels, const std::str
   if (!file.OpenWrite(path)) return false;
   bool ok = true;
   if (bits == 8) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(n));
-    for (int64_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(samples[i] & 0xFF);
+    const std::vector<uint8_t> bytes = LowBytes(samples, n);
     const int64_t chunk = channels == 1 ? 512000 : 256000;
     for (int64_t at = 0; ok && at < n; at += chunk) {
       const int64_t count = std::min(chunk, n - at);
@@ -98,8 +106,7 @@ bool CHsfSaveFile::SaveWav(uint32_t rate, int bits, int channels, const std::str
 bool CHsfSaveFile::SaveHex(const std::string& path, int width, const int32_t* samples, int64_t n) {
   if (samples == nullptr || n < 0) return false;
   if (width != 8) return WriteHexFileWords(path, samples, n, width);
-  std::vector<uint8_t> bytes(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(samples[i] & 0xFF);
+  const std::vector<uint8_t> bytes = LowBytes(samples, n);
   return WriteHexFileBytes(path, bytes.data(), n, 8);
 }
 
