@@ -172,10 +172,12 @@ bool WriteHexFileWords(const std::string& path, const int32_t* values, int64_t c
     const int bytesPerWord = bits / 8;  // most significant byte first
     return WriteHexImage(path, static_cast<uint64_t>(count) * bytesPerWord,
                          [values, bytesPerWord](uint64_t at, size_t n, uint8_t* out) {
-                           for (size_t k = 0; k < n; ++k) {
-                             const uint64_t p = at + k;
-                             const uint32_t v = static_cast<uint32_t>(values[p / bytesPerWord]);
-                             out[k] = static_cast<uint8_t>(v >> (8 * (bytesPerWord - 1 - p % bytesPerWord)));
+                           // A record starts on a word and holds whole words.
+                           const int32_t* word = values + at / bytesPerWord;
+                           for (size_t k = 0; k < n; k += bytesPerWord, ++word) {
+                             const uint32_t v = static_cast<uint32_t>(*word);
+                             for (int b = 0; b < bytesPerWord; ++b)
+                               out[k + b] = static_cast<uint8_t>(v >> (8 * (bytesPerWord - 1 - b)));
                            }
                          });
   });
