@@ -14,6 +14,7 @@
 #include "framework/DockPane.h"
 #include "platform/MessageBox.h"
 #include "resources/Resources.h"
+#include "scope/CSbqFengxiPropertyCtrl.h"
 #include "scope/CSbqPropertyCtrl.h"
 #include "scope/SbqFrameHost.h"
 
@@ -128,7 +129,8 @@ bool CSbqMainFrm::CreatePanes() {
     return pane;
   };
   // A pane whose own class is not built yet is a plain pane of its id and title.
-  if (!(m_wndFengxiProperty = make(new DockPane, kAnalysisPane))) return false;
+  if (!(m_wndFengxiProperty = make(new CSbqFengxiPropertyCtrl(&m_viewsMng, &m_filterMng), kAnalysisPane)))
+    return false;
   if (!(m_wndSbqProperty = make(NewAcquisitionPane(this), kAcquisitionPane))) return false;
   if (!(m_wndFileProperty = make(new DockPane, kDataFilePane))) return false;
   if (!(m_wndFilterFileProperty = make(new DockPane, kFilterFilePane))) return false;
