@@ -97,6 +97,7 @@ void CSbqFengxiGridSet::AddFilterRows(const AnalysisViewState& state, const Shar
                                   QString::fromUtf8(r.description), static_cast<uintptr_t>(r.id));
     row->AllowEdit(false);
     row->SetOwner(m_pane);
+    FillFilterOptions(row);
     choice->AddSubItem(row);
   }
   group->AddSubItem(choice);
@@ -109,12 +110,15 @@ void CSbqFengxiGridSet::EndRows() {
 }
 
 LRESULT CSbqFengxiGridSet::OnComboCreate(WPARAM wParam, LPARAM) {
-  auto* row = reinterpret_cast<CComboBoxProp*>(wParam);
-  if (!row) return 0;
+  FillFilterOptions(reinterpret_cast<CComboBoxProp*>(wParam));
+  return 0;
+}
+
+void CSbqFengxiGridSet::FillFilterOptions(PropertyGridProperty* row) {
+  if (!row) return;
   row->RemoveAllOptions();
   if (m_filters)
     for (std::string name = m_filters->FirstName(); !name.empty(); name = m_filters->NextName())
       row->AddOption(QString::fromStdString(name));
   row->AddOption(QString::fromUtf8(kNoFilter));
-  return 0;
 }

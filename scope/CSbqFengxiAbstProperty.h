@@ -45,7 +45,7 @@ class CSbqFengxiGridSet : public SbqGridSet<CSbqFengxiAbstProperty> {
  public:
   int Create(CAbsPropertyCtrl* pane) override;
   CSbqBasicView* GetAttachedView() override { return m_view; }
-  // The filter rows' options: the filter list's names in order, then "不滤波".
+  // The filter rows' options, refilled as their list opens.
   LRESULT OnComboCreate(WPARAM wParam, LPARAM lParam) override;
 
   CSbqFilterMng* FilterList() const { return m_filters; }
@@ -63,6 +63,8 @@ class CSbqFengxiGridSet : public SbqGridSet<CSbqFengxiAbstProperty> {
   void EndRows();
   // A list row that takes no typed text.
   static PropertyGridProperty* ListRow(const char* name, const QString& value, const char* description, int id);
+  // The filter list's names in order, then "不滤波".
+  void FillFilterOptions(PropertyGridProperty* row);
   // The filter row's text of a view's filter.
   QString FilterText(const CBasicFilter* filter) const;
 
