@@ -9,12 +9,13 @@
 #include "dsp/ChannelKey.h"
 #include "scope/CSbqFengxiPropertyCtrl.h"
 #include "scope/CSbqFilterMng.h"
+#include "scope/SbqTextTable.h"
 
 namespace {
 
 struct SourceText {
   const char* text;
-  int32_t source;
+  int32_t value;
 };
 constexpr std::array<SourceText, 5> kSources = {{{"示波特性", 0},
                                                  {"波形相加", ChannelSum},
@@ -27,17 +28,14 @@ constexpr int32_t kCombinedMask = 0x3C;
 
 const char* const CSbqFengxiAbstProperty::kNoFilter = "不滤波";
 
+// A source by its combined bits (channel bits aside); 0 and the plain masks are "示波特性".
 QString CSbqFengxiAbstProperty::TextOfSource(int32_t source) {
-  const int32_t combined = source & kCombinedMask;
-  for (const SourceText& s : kSources)
-    if (s.source == combined) return QString::fromUtf8(s.text);
-  return QString::fromUtf8(kSources[0].text);
+  const QString text = TextOfValue(kSources, source & kCombinedMask);
+  return text.isEmpty() ? QString::fromUtf8(kSources[0].text) : text;
 }
 
 std::optional<int32_t> CSbqFengxiAbstProperty::SourceOfText(const QString& text) {
-  for (const SourceText& s : kSources)
-    if (text == QString::fromUtf8(s.text)) return s.source;
-  return std::nullopt;
+  return ValueOfText(kSources, text);
 }
 
 std::shared_ptr<CBasicFilter> CSbqFengxiAbstProperty::FilterOfText(CSbqFilterMng* filters, const QString& text) {
@@ -52,20 +50,13 @@ int CSbqFengxiGridSet::Create(CAbsPropertyCtrl* pane) {
   return m_grid ? 0 : -1;
 }
 
-PropertyGridProperty* CSbqFengxiGridSet::ListRow(const char* name, const QString& value, const char* description,
-                                                 int id) {
-  auto* row = new PropertyGridProperty(QString::fromUtf8(name), QVariant(value), QString::fromUtf8(description),
-                                       static_cast<uintptr_t>(id));
-  row->AllowEdit(false);
-  return row;
-}
-
 QString CSbqFengxiGridSet::FilterText(const CBasicFilter* filter) const {
   if (!filter) return QString::fromUtf8(kNoFilter);
   return QString::fromStdString(filter->GetName());
 }
 
-void CSbqFengxiGridSet::BeginRows(const AnalysisViewState& state, int sourceId) {
+void CSbqFengxiGridSet::BeginRows(const AnalysisViewState& state) {
+  const int sourceId = m_ids.source;
   m_grid->RemoveAll();
   auto* group = new PropertyGridProperty(QStringLiteral("时域分析"));
   PropertyGridProperty* source = ListRow("数据源", TextOfSource(state.dataSource), "选择分析数据源", sourceId);
@@ -76,7 +67,8 @@ void CSbqFengxiGridSet::BeginRows(const AnalysisViewState& state, int sourceId) 
   m_grid->AddProperty(group, false, false);
 }
 
-void CSbqFengxiGridSet::AddFilterRows(const AnalysisViewState& state, const SharedIds& ids) {
+void CSbqFengxiGridSet::AddFilterRows(const AnalysisViewState& state) {
+  const SharedIds& ids = m_ids;
   auto* group = new PropertyGridProperty(QStringLiteral("滤波处理"));
   group->AddSubItem(new CCheckBoxProp(m_pane, QStringLiteral("滤波控制"), state.filterOn != 0,
                                       QStringLiteral("是否启动滤波处理"), static_cast<uintptr_t>(ids.filtering)));
@@ -121,4 +113,24 @@ void CSbqFengxiGridSet::FillFilterOptions(PropertyGridProperty* row) {
     for (std::string name = m_filters->FirstName(); !name.empty(); name = m_filters->NextName())
       row->AddOption(QString::fromStdString(name));
   row->AddOption(QString::fromUtf8(kNoFilter));
+}
+
+LRESULT CSbqFengxiGridSet::OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) {
+  auto* row = reinterpret_cast<CCheckBoxProp*>(lParam);
+  if (row && m_view && m_ids.filtering != 0 && wParam == static_cast<WPARAM>(m_ids.filtering))
+    ApplyFiltering(row->IsChecked());
+  return 0;
+}
+
+LRESULT CSbqFengxiGridSet::OnComboSelect(WPARAM, LPARAM lParam) {
+  auto* row = reinterpret_cast<CComboBoxProp*>(lParam);
+  if (!row || !m_view) return 0;
+  const int id = static_cast<int>(row->GetData());
+  const int which = id == 0                     ? 0
+                    : id == m_ids.ch1Filter      ? 1
+                    : id == m_ids.ch2Filter      ? 2
+                    : id == m_ids.combinedFilter ? 3
+                                                 : 0;
+  if (which != 0) ApplyFilter(which, FilterOfText(m_filters, row->GetValue().toString()));
+  return 0;
 }

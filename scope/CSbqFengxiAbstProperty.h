@@ -40,34 +40,45 @@ class CSbqFengxiAbstProperty : public CAbstProperty {
   static const char* const kNoFilter;
 };
 
-// The grid half and the rows the waveform and spectrum sets share.
+// The grid half and the rows the waveform and spectrum sets share: the
+// filtering check box and the three filter lists reach the view through
+// ApplyFiltering and ApplyFilter.
 class CSbqFengxiGridSet : public SbqGridSet<CSbqFengxiAbstProperty> {
  public:
+  // Row ids of the shared rows (0: the set has none).
+  struct SharedIds {
+    int source = 0, filtering = 0, ch1Filter = 0, ch2Filter = 0, combinedFilter = 0;
+  };
+  CSbqFengxiGridSet() = default;
+  explicit CSbqFengxiGridSet(const SharedIds& ids) : m_ids(ids) {}
+
   int Create(CAbsPropertyCtrl* pane) override;
   CSbqBasicView* GetAttachedView() override { return m_view; }
+  // The filtering row.
+  LRESULT OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) override;
   // The filter rows' options, refilled as their list opens.
   LRESULT OnComboCreate(WPARAM wParam, LPARAM lParam) override;
+  // A filter row's choice.
+  LRESULT OnComboSelect(WPARAM wParam, LPARAM lParam) override;
 
   CSbqFilterMng* FilterList() const { return m_filters; }
 
  protected:
-  // Row ids of the shared rows.
-  struct SharedIds {
-    int source, filtering, ch1Filter, ch2Filter, combinedFilter;
-  };
+  virtual void ApplyFiltering(bool) {}
+  // which: 1 CH1, 2 CH2, 3 the combined channel.
+  virtual void ApplyFilter(int /*which*/, std::shared_ptr<CBasicFilter>) {}
   // Drops every row and adds the data-source group.
-  void BeginRows(const AnalysisViewState& state, int sourceId);
+  void BeginRows(const AnalysisViewState& state);
   // The filtering group with its check box and the three filter lists.
-  void AddFilterRows(const AnalysisViewState& state, const SharedIds& ids);
+  void AddFilterRows(const AnalysisViewState& state);
   // Ends a rebuild: lays out and repaints the grid.
   void EndRows();
-  // A list row that takes no typed text.
-  static PropertyGridProperty* ListRow(const char* name, const QString& value, const char* description, int id);
   // The filter list's names in order, then "不滤波".
   void FillFilterOptions(PropertyGridProperty* row);
   // The filter row's text of a view's filter.
   QString FilterText(const CBasicFilter* filter) const;
 
+  SharedIds m_ids;
   CAbsPropertyCtrl* m_pane = nullptr;
   CSbqFilterMng* m_filters = nullptr;
   QPointer<CSbqBasicView> m_view;

@@ -1,7 +1,5 @@
 #include "scope/CSbqFengxiBoXingProperty.h"
 
-#include "app/CCheckBoxProp.h"
-#include "app/CComboBoxProp.h"
 #include "dsp/ChannelKey.h"
 #include "scope/CSbqBoxingView.h"
 
@@ -10,8 +8,8 @@ CSbqBoxingView* CSbqFengxiBoXingProperty::View() const { return qobject_cast<CSb
 void CSbqFengxiBoXingProperty::Attach(CSbqBasicView* view, const AnalysisViewState* state) {
   m_view = view;
   if (!m_grid || !state) return;
-  BeginRows(*state, kSource);
-  AddFilterRows(*state, {kSource, kFiltering, kCh1Filter, kCh2Filter, kCombinedFilter});
+  BeginRows(*state);
+  AddFilterRows(*state);
   EndRows();
 }
 
@@ -23,21 +21,12 @@ LRESULT CSbqFengxiBoXingProperty::OnPropertyChanged(WPARAM, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CSbqFengxiBoXingProperty::OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) {
-  auto* row = reinterpret_cast<CCheckBoxProp*>(lParam);
-  CSbqBoxingView* view = View();
-  if (row && view && wParam == kFiltering) view->EnableFiltering(row->IsChecked());
-  return 0;
+void CSbqFengxiBoXingProperty::ApplyFiltering(bool on) {
+  if (CSbqBoxingView* view = View()) view->EnableFiltering(on);
 }
 
-LRESULT CSbqFengxiBoXingProperty::OnComboSelect(WPARAM, LPARAM lParam) {
-  auto* row = reinterpret_cast<CComboBoxProp*>(lParam);
+void CSbqFengxiBoXingProperty::ApplyFilter(int which, std::shared_ptr<CBasicFilter> filter) {
   CSbqBoxingView* view = View();
-  if (!row || !view) return 0;
-  const int32_t channel = row->GetData() == kCh1Filter   ? ChannelCh1
-                          : row->GetData() == kCh2Filter ? ChannelCh2
-                          : row->GetData() == kCombinedFilter ? ChannelSum
-                                                              : 0;
-  if (channel != 0) view->SetFilter(channel, FilterOfText(m_filters, row->GetValue().toString()));
-  return 0;
+  if (!view) return;
+  view->SetFilter(which == 1 ? ChannelCh1 : which == 2 ? ChannelCh2 : ChannelSum, std::move(filter));
 }

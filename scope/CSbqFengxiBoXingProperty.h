@@ -10,10 +10,14 @@ class CSbqFengxiBoXingProperty : public CSbqFengxiGridSet {
  public:
   enum RowId : int { kSource = 1, kFiltering = 2, kCh1Filter = 3, kCh2Filter = 4, kCombinedFilter = 5 };
 
+  CSbqFengxiBoXingProperty()
+      : CSbqFengxiGridSet(SharedIds{kSource, kFiltering, kCh1Filter, kCh2Filter, kCombinedFilter}) {}
   void Attach(CSbqBasicView* view, const AnalysisViewState* state) override;
   LRESULT OnPropertyChanged(WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnComboSelect(WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  void ApplyFiltering(bool on) override;
+  void ApplyFilter(int which, std::shared_ptr<CBasicFilter> filter) override;
 
  private:
   CSbqBoxingView* View() const;

@@ -12,7 +12,5 @@ class CSbqFengxiLisaruProperty : public CSbqFengxiGridSet {
 
   void Attach(CSbqBasicView* view, const AnalysisViewState* state) override;
   LRESULT OnPropertyChanged(WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnCheckBoxChanged(WPARAM, LPARAM) override { return 0; }
   LRESULT OnComboCreate(WPARAM, LPARAM) override { return 0; }
-  LRESULT OnComboSelect(WPARAM, LPARAM) override { return 0; }
 };

@@ -2,13 +2,12 @@
 
 #include <array>
 
-#include "app/CCheckBoxProp.h"
-#include "app/CComboBoxProp.h"
 #include "app/CStringToInt.h"
 #include "dsp/SbqPinyuCalCenter.h"
 #include "dsp/Spectrum.h"
 #include "platform/MessageBox.h"
 #include "scope/CSbqFenxiView.h"
+#include "scope/SbqTextTable.h"
 
 namespace {
 
@@ -37,20 +36,6 @@ constexpr std::array<TextValue, 5> kWindows = {{{"矩形窗", WindowRectangle, f
                                                 {"海明窗", WindowHamming, false},
                                                 {"布莱克曼窗", WindowBlackman, false}}};
 
-template <size_t N>
-std::optional<int32_t> Lookup(const std::array<TextValue, N>& table, const QString& text) {
-  for (const TextValue& e : table)
-    if (text == QString::fromUtf8(e.text)) return e.value;
-  return std::nullopt;
-}
-
-template <size_t N>
-QString TextOf(const std::array<TextValue, N>& table, int32_t value) {
-  for (const TextValue& e : table)
-    if (e.value == value) return QString::fromUtf8(e.text);
-  return {};
-}
-
 // Every power of two from 2^3 to 2^20.
 void AddLengthOptions(PropertyGridProperty* row) {
   for (int n = 8; n <= (1 << 20); n *= 2) row->AddOption(QString::number(n));
@@ -61,9 +46,9 @@ void AddLengthOptions(PropertyGridProperty* row) {
 const char* const CSbqFengxiPinyuProperty::kWelchFftTooShort = "FFT的长度应该大于分段的长度！";
 const char* const CSbqFengxiPinyuProperty::kSegmentTooLong = "分段的长度应该小于FFT的长度！";
 
-QString CSbqFengxiPinyuProperty::TextOfType(int32_t type) { return TextOf(kTypes, type); }
-std::optional<int32_t> CSbqFengxiPinyuProperty::TypeOfText(const QString& text) { return Lookup(kTypes, text); }
-std::optional<int32_t> CSbqFengxiPinyuProperty::WindowOfText(const QString& text) { return Lookup(kWindows, text); }
+QString CSbqFengxiPinyuProperty::TextOfType(int32_t type) { return TextOfValue(kTypes, type); }
+std::optional<int32_t> CSbqFengxiPinyuProperty::TypeOfText(const QString& text) { return ValueOfText(kTypes, text); }
+std::optional<int32_t> CSbqFengxiPinyuProperty::WindowOfText(const QString& text) { return ValueOfText(kWindows, text); }
 
 CSbqFenxiView* CSbqFengxiPinyuProperty::View() const { return qobject_cast<CSbqFenxiView*>(m_view.data()); }
 
@@ -71,7 +56,7 @@ void CSbqFengxiPinyuProperty::Attach(CSbqBasicView* view, const AnalysisViewStat
   m_view = view;
   if (!m_grid || !state) return;
   const AnalysisViewState& s = *state;
-  BeginRows(s, kSource);
+  BeginRows(s);
 
   auto* analysis = new PropertyGridProperty(QStringLiteral("相关/频域分析"));
   auto* typeGroup = new PropertyGridProperty(QStringLiteral("分析类型"));
@@ -83,7 +68,7 @@ void CSbqFengxiPinyuProperty::Attach(CSbqBasicView* view, const AnalysisViewStat
   analysis->AddSubItem(typeGroup);
 
   auto* windowGroup = new PropertyGridProperty(QStringLiteral("加窗类型"));
-  PropertyGridProperty* window = ListRow("窗类型", TextOf(kWindows, s.window), "选择加窗类型", kWindow);
+  PropertyGridProperty* window = ListRow("窗类型", TextOfValue(kWindows, s.window), "选择加窗类型", kWindow);
   for (const TextValue& e : kWindows) window->AddOption(QString::fromUtf8(e.text));
   windowGroup->AddSubItem(window);
   analysis->AddSubItem(windowGroup);
@@ -108,7 +93,7 @@ void CSbqFengxiPinyuProperty::Attach(CSbqBasicView* view, const AnalysisViewStat
   analysis->AddSubItem(precision);
   m_grid->AddProperty(analysis, false, false);
 
-  AddFilterRows(s, {kSource, kFiltering, kCh1Filter, kCh2Filter, kCombinedFilter});
+  AddFilterRows(s);
   EndRows();
 }
 
@@ -159,20 +144,10 @@ LRESULT CSbqFengxiPinyuProperty::OnPropertyChanged(WPARAM, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CSbqFengxiPinyuProperty::OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) {
-  auto* row = reinterpret_cast<CCheckBoxProp*>(lParam);
-  CSbqFenxiView* view = View();
-  if (row && view && wParam == kFiltering) view->EnableFiltering(row->IsChecked());
-  return 0;
+void CSbqFengxiPinyuProperty::ApplyFiltering(bool on) {
+  if (CSbqFenxiView* view = View()) view->EnableFiltering(on);
 }
 
-LRESULT CSbqFengxiPinyuProperty::OnComboSelect(WPARAM, LPARAM lParam) {
-  auto* row = reinterpret_cast<CComboBoxProp*>(lParam);
-  CSbqFenxiView* view = View();
-  if (!row || !view) return 0;
-  const int which = row->GetData() == kCh1Filter ? 1 : row->GetData() == kCh2Filter ? 2
-                                                  : row->GetData() == kCombinedFilter ? 3
-                                                                                      : 0;
-  if (which != 0) view->SetFilter(which, FilterOfText(m_filters, row->GetValue().toString()));
-  return 0;
+void CSbqFengxiPinyuProperty::ApplyFilter(int which, std::shared_ptr<CBasicFilter> filter) {
+  if (CSbqFenxiView* view = View()) view->SetFilter(which, std::move(filter));
 }

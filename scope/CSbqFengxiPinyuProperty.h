@@ -29,15 +29,19 @@ class CSbqFengxiPinyuProperty : public CSbqFengxiGridSet {
   static const char* const kWelchFftTooShort;
   static const char* const kSegmentTooLong;
 
+  CSbqFengxiPinyuProperty()
+      : CSbqFengxiGridSet(SharedIds{kSource, kFiltering, kCh1Filter, kCh2Filter, kCombinedFilter}) {}
   void Attach(CSbqBasicView* view, const AnalysisViewState* state) override;
   LRESULT OnPropertyChanged(WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnCheckBoxChanged(WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnComboSelect(WPARAM wParam, LPARAM lParam) override;
 
   // The analysis-type and window texts.
   static QString TextOfType(int32_t type);
   static std::optional<int32_t> TypeOfText(const QString& text);
   static std::optional<int32_t> WindowOfText(const QString& text);
+
+ protected:
+  void ApplyFiltering(bool on) override;
+  void ApplyFilter(int which, std::shared_ptr<CBasicFilter> filter) override;
 
  private:
   CSbqFenxiView* View() const;

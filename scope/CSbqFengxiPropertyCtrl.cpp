@@ -1,8 +1,6 @@
 #include "scope/CSbqFengxiPropertyCtrl.h"
 
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QTimer>
 #include <algorithm>
 
@@ -43,20 +41,9 @@ CSbqFengxiAbstProperty* CSbqFengxiPropertyCtrl::FengxiSet() const {
 }
 
 QIcon CSbqFengxiPropertyCtrl::KindImage(int command) {
-  const QIcon themed = CommandIcon(command);
-  if (!themed.isNull()) return themed;
   // Without the icon theme: the kind's first character.
   const char* letter = command == ID_NEW_LISSAJOUS_VIEW ? "李" : command == ID_NEW_ANALYSIS_VIEW ? "谱" : "波";
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  QFont f = p.font();
-  f.setPixelSize(13);
-  p.setFont(f);
-  p.setPen(QColor(0, 96, 192));
-  p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(letter));
-  p.end();
-  return QIcon(pixmap);
+  return CommandIconOrLetters(command, QString::fromUtf8(letter), QColor(0, 96, 192), 13, false);
 }
 
 // The pane does not use the base's source list: only the toolbar and the grid.

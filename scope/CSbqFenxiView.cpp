@@ -358,14 +358,16 @@ bool CSbqFenxiView::SetAnalysisType(int32_t type) {
   return true;
 }
 
-bool CSbqFenxiView::SetCorrelationLength(int32_t length) {
+bool CSbqFenxiView::SetLength(int32_t* field, int32_t length) {
   if (!IsPowerOfTwoLength(length)) return false;
-  if (length == m_nCorrelationLength) return true;
-  m_nCorrelationLength = length;
+  if (length == *field) return true;
+  *field = length;
   m_bRescaleX = true;
   Resubscribe();
   return true;
 }
+
+bool CSbqFenxiView::SetCorrelationLength(int32_t length) { return SetLength(&m_nCorrelationLength, length); }
 
 bool CSbqFenxiView::SetWindow(int32_t window) {
   if (window < WindowRectangle || window > WindowBlackman) return false;
@@ -375,14 +377,7 @@ bool CSbqFenxiView::SetWindow(int32_t window) {
   return true;
 }
 
-bool CSbqFenxiView::SetFftLength(int32_t length) {
-  if (!IsPowerOfTwoLength(length)) return false;
-  if (length == m_nFftLength) return true;
-  m_nFftLength = length;
-  m_bRescaleX = true;
-  Resubscribe();
-  return true;
-}
+bool CSbqFenxiView::SetFftLength(int32_t length) { return SetLength(&m_nFftLength, length); }
 
 bool CSbqFenxiView::SetWelchLengths(int32_t fftLength, int32_t segmentLength) {
   if (!IsPowerOfTwoLength(fftLength) || segmentLength < 1 || segmentLength > fftLength) return false;

@@ -138,6 +138,8 @@ class CSbqFenxiView : public CSbqBasicView {
   // tracks of every subscription that goes or changes its names go too.
   void Resubscribe();
   PinyuLengths Lengths() const;
+  // A length setter: a power of two 2^3..2^20 into field, re-subscribed, X rescaled.
+  bool SetLength(int32_t* field, int32_t length);
   std::shared_ptr<CBasicFilter> FilterFor(const std::shared_ptr<CBasicFilter>& filter) const;
   void RescaleAll();
   void OnDestroy();

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ScopeFixture.h"
 #include "dsp/CBasicFilter.h"
 #include "dsp/ChannelKey.h"
 #include "dsp/SbqCalCenterMng.h"
@@ -132,14 +133,7 @@ class AnalysisView : public ::testing::Test {
     const int32_t n = static_cast<int32_t>(ch1.size());
     msg.AddInfo(seq, ChannelCh1, n, sampletype::Int32Live, ch1.data(), kRate);
     if (ch2) msg.AddInfo(seq, ChannelCh2, static_cast<int32_t>(ch2->size()), sampletype::Int32Live, ch2->data(), kRate);
-    const int64_t before = mng.ProcessedBlocks();
-    ASSERT_TRUE(mng.SubmitBlock(msg));
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (mng.ProcessedBlocks() == before && Clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(mng.ProcessedBlocks(), before);
-    mng.Lock();  // orders what the view wrote before what the test reads
-    mng.Unlock();
+    SubmitAndWait(mng, msg);
   }
   // A track's samples, one per column of a window over exactly its extent.
   std::vector<double> Track(const std::string& name, double* start = nullptr, double* span = nullptr) {
