@@ -12,7 +12,6 @@
 #include <QImage>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "bench/RatioReporter.h"
@@ -31,11 +30,7 @@ const double kPi = 4 * std::atan(1.0);
 double g_viewCpuMs = NAN;
 double g_resultsCpuMs = NAN;
 
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
+double ThreadCpuMs() { return benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID) * 1e3; }
 
 // One channel's block and its spectrum computation, as the stage holds them.
 struct Channel {
