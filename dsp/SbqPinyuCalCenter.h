@@ -104,6 +104,7 @@ class PinyuInfo {
   int32_t ch2FrameId = 0;
   bool valid = false;  // the last computation gave a result
   size_t ConsumerCount() const { return m_callbacks.size(); }
+  const std::vector<pinyucallback>& Consumers() const { return m_callbacks; }
 
  private:
   void ComputeFft(const int32_t* x, int64_t n);

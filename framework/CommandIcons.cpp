@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 
 #include "resources/CommandImages.h"
 
@@ -45,4 +47,21 @@ void SetCommandImage(QAction* action, int id) {
   if (action->toolTip().isEmpty() || action->toolTip() == action->iconText()) action->setToolTip(action->text());
   const QIcon icon = CommandIcon(id);
   if (!icon.isNull()) action->setIcon(icon);
+}
+
+QIcon CommandIconOrLetters(int id, const QString& letters, const QColor& colour, int pixelSize, bool framed) {
+  const QIcon themed = CommandIcon(id);
+  if (!themed.isNull()) return themed;
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  QFont f = p.font();
+  f.setPixelSize(pixelSize);
+  f.setBold(framed);
+  p.setFont(f);
+  p.setPen(colour);
+  if (framed) p.drawRect(0, 0, 15, 15);
+  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letters);
+  p.end();
+  return QIcon(pixmap);
 }

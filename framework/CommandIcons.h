@@ -2,7 +2,9 @@
 // Toolbar pictures: the program's icon theme and the picture of a command
 // from the table in resources/CommandImages.
 
+#include <QColor>
 #include <QIcon>
+#include <QString>
 #include <QSize>
 
 class QAction;
@@ -13,6 +15,9 @@ void UseIconTheme(bool dark);
 // The picture of a command for a toolbar button; null when it has none. The
 // theme is named first when nobody has named it.
 QIcon CommandIcon(int id);
+// The picture of a command, or when the theme has none a 16-pixel picture of
+// a few letters in a colour (framed when asked).
+QIcon CommandIconOrLetters(int id, const QString& letters, const QColor& colour, int pixelSize, bool framed);
 // Gives a toolbar button its command's picture and its text as tool tip; a
 // command without a picture keeps its text on the button.
 void SetCommandImage(QAction* action, int id);

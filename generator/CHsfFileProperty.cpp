@@ -41,28 +41,16 @@ CHsfFileProperty::CHsfFileProperty(HsfFileMng* files, CRegKeyClass* settings, QW
 CHsfFileProperty::~CHsfFileProperty() = default;
 
 QIcon CHsfFileProperty::GenerateImage(int command) {
-  const QIcon themed = CommandIcon(command);
-  if (!themed.isNull()) return themed;
   // Without the icon theme: the kind's letters.
   const char* letters = command == ID_GENERATE_HEX   ? "HEX"
                         : command == ID_GENERATE_MIF ? "MIF"
                         : command == ID_GENERATE_TXT ? "TXT"
                                                      : "WAV";
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  QFont f = p.font();
-  f.setPixelSize(7);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(command == ID_GENERATE_HEX   ? QColor(0, 96, 192)
-           : command == ID_GENERATE_MIF ? QColor(0, 140, 0)
-           : command == ID_GENERATE_TXT ? QColor(96, 96, 96)
-                                        : QColor(192, 0, 0));
-  p.drawRect(0, 0, 15, 15);
-  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(letters));
-  p.end();
-  return QIcon(pixmap);
+  const QColor colour = command == ID_GENERATE_HEX   ? QColor(0, 96, 192)
+                        : command == ID_GENERATE_MIF ? QColor(0, 140, 0)
+                        : command == ID_GENERATE_TXT ? QColor(96, 96, 96)
+                                                     : QColor(192, 0, 0);
+  return CommandIconOrLetters(command, QString::fromLatin1(letters), colour, 7, true);
 }
 
 bool CHsfFileProperty::CreateMore() {

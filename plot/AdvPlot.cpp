@@ -1,5 +1,9 @@
 #include "plot/AdvPlot.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
@@ -314,7 +318,17 @@ void AdvPlot::XorInto(QImage& frame, const QImage& scratch, const IRect& r0, int
   for (int32_t y = y0; y < y1; ++y) {
     auto* d = reinterpret_cast<QRgb*>(frame.scanLine(y));
     const auto* s = reinterpret_cast<const QRgb*>(scratch.constScanLine(y - scratchY)) - scratchX;
-    for (int32_t x = x0; x < x1; ++x) d[x] ^= (s[x] & 0x00FFFFFFu);
+    int32_t x = x0;
+#if defined(__SSE2__)
+    // Four pixels at a time: a trace's box covers most of a large plot.
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= x1; x += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_xor_si128(a, _mm_and_si128(b, mask)));
+    }
+#endif
+    for (; x < x1; ++x) d[x] ^= (s[x] & 0x00FFFFFFu);
   }
 }
 
@@ -509,25 +523,70 @@ bool AdvPlot::DrawTitle(QPainter& p) {
   return true;
 }
 
+namespace {
+
+// frame ^= scratch (RGB bits) over the column spans of plot; then the spans
+// of the scratch are black again. The scratch's pixel (0, 0) is the plot's
+// top-left corner.
+void XorAndClearSpans(QImage& frame, QImage& scratch, const IRect& plot, const std::vector<int32_t>& top,
+                      const std::vector<int32_t>& bottom) {
+  uchar* fbits = frame.bits();
+  uchar* sbits = scratch.bits();
+  const qsizetype fstride = frame.bytesPerLine(), sstride = scratch.bytesPerLine();
+  const int32_t x1 = std::min(plot.right, static_cast<int32_t>(frame.width()));
+  const int32_t y1 = std::min(plot.bottom, static_cast<int32_t>(frame.height()));
+  for (int32_t x = std::max(0, plot.left); x < x1; ++x) {
+    const size_t c = static_cast<size_t>(x - plot.left);
+    if (c >= top.size()) break;
+    const int32_t yb = std::min(bottom[c], y1);
+    for (int32_t y = std::max({0, top[c], plot.top}); y < yb; ++y) {
+      auto* d = reinterpret_cast<QRgb*>(fbits + y * fstride) + x;
+      auto* s = reinterpret_cast<QRgb*>(sbits + (y - plot.top) * sstride) + (x - plot.left);
+      *d ^= (*s & 0x00FFFFFFu);
+      *s = 0xFF000000u;
+    }
+  }
+}
+
+}  // namespace
+
 bool AdvPlot::DrawTracesXor(QImage& frame, const IRect& plot, const NextTrace& next) {
-  // The scratch covers the plot area only: traces are clipped to it.
-  QImage scratch(plot.Width(), plot.Height(), QImage::Format_RGB32);
-  if (scratch.isNull()) return false;
-  scratch.fill(Qt::black);
+  // The scratch covers the plot area only: traces are clipped to it. It is
+  // kept from frame to frame while the plot keeps its size; every trace's
+  // pixels are cleared after it is combined, so the scratch is whole black
+  // at the start of every frame.
+  QImage& scratch = m_scratch;
+  if (scratch.width() != plot.Width() || scratch.height() != plot.Height() || !m_scratchClean) {
+    scratch = QImage(plot.Width(), plot.Height(), QImage::Format_RGB32);
+    if (scratch.isNull()) return false;
+    scratch.fill(Qt::black);
+  }
+  m_scratchClean = false;
   QPainter sp(&scratch);
   if (!sp.isActive()) return false;
   sp.setRenderHint(QPainter::Antialiasing, false);
   sp.translate(-plot.left, -plot.top);
   sp.setClipRect(ToQRect(plot));
-  IRect dirty{};  // what the previous trace left on the scratch
+  IRect dirty{};  // what the previous trace left on the scratch, when spans were not used
   TraceGeometry g;
   QPen pen;
+  std::vector<int32_t> top, bottom;
+  // Beyond a few crossings per column the bounding box is the cheaper way.
+  const int64_t budget = 8 * int64_t{std::max(1, plot.Width())};
   while (next(&g, &pen)) {
     if (dirty.Width() > 0 && dirty.Height() > 0) sp.fillRect(ToQRect(dirty), Qt::black);
-    dirty = ClipRect(GeometryBounds(g, std::max(1, pen.width()) / 2 + 2), plot);
+    dirty = {};
+    const int32_t margin = std::max(1, pen.width()) / 2 + 2;
+    const bool spans = GeometryColumnSpans(g, margin, plot, budget, &top, &bottom);
+    if (!spans) dirty = ClipRect(GeometryBounds(g, margin), plot);
     DrawTraceGeometry(sp, g, pen);
-    XorInto(frame, scratch, dirty, plot.left, plot.top);
+    if (spans)
+      XorAndClearSpans(frame, scratch, plot, top, bottom);
+    else
+      XorInto(frame, scratch, dirty, plot.left, plot.top);
   }
+  if (dirty.Width() > 0 && dirty.Height() > 0) sp.fillRect(ToQRect(dirty), Qt::black);
+  m_scratchClean = true;
   return true;
 }
 

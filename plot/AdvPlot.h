@@ -308,6 +308,8 @@ class AdvPlot : public QWidget {
   bool m_snapshotPending = false;
   std::string m_snapshotPath;
   QImage m_lastFrame;
+  QImage m_scratch;  // the traces' scratch, kept between frames (under the lock)
+  bool m_scratchClean = false;  // the scratch is whole black
   std::mutex m_invalidLock;   // guards the two below
   QRect m_pendingInvalid;
   bool m_invalidQueued = false;

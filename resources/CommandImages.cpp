@@ -45,6 +45,12 @@ const std::map<int, std::string_view>& Table() {
       {32925, "text-x-hex"},      // 生成hex文件
       {32926, "text-x-generic"},  // 生成mif文件
       {32927, "text-plain"},      // 生成txt文件
+      // The oscilloscope's analysis pane: the new-view button shows the
+      // picture of the kind of view it opens.
+      {32969, "window-new"},         // 新建视图
+      {32973, "office-chart-line"},  // 波形视图
+      {32974, "draw-ellipse"},       // 李萨茹视图
+      {32975, "office-chart-bar"},   // 相关/频谱视图
       // The recorder's settings pane.
       {32989, "media-record"},  // 开始记录
   };

@@ -51,6 +51,8 @@ const std::map<int, std::string>& CommandTexts() {
       {32845, "属性设置"}, {32846, "波形处理"}, {33020, "数据记录"}, {33021, "滤波器"}, {59392, "标准工具"},
       {33041, "windows 录音控制台"}, {57649, "排列图标(&A)"}, {57650, "层叠(&C)"}, {57651, "垂直平铺(&T)"},
       {57652, "水平平铺"},
+      // The analysis pane's new-view button and its kinds.
+      {32969, "新建视图"}, {32973, "波形视图"}, {32974, "李萨茹视图"}, {32975, "相关/频谱视图"},
   };
   return table;
 }
@@ -112,6 +114,8 @@ const std::map<int, MenuDef>& Menus() {
     // The generator data pane's drop-down: the four export kinds.
     m[463] = {463, "", {Sub("生成", {Cmd(32924, "生成wav文件"), Cmd(32925, "生成hex文件"), Cmd(32926, "生成mif文件"),
                                       Cmd(32927, "生成txt文件")})}};
+    // The analysis pane's new-view button: the kinds of view it opens.
+    m[486] = {486, "", {Sub("新建视图", {Cmd(32973, "波形视图"), Cmd(32974, "李萨茹视图"), Cmd(32975, "相关/频谱视图")})}};
     for (const MenuDef& p : PopupMenuResources()) m[p.id] = p;
     return m;
   }();
@@ -134,6 +138,7 @@ const std::map<int, ToolBarDef>& ToolBars() {
       // The oscilloscope's and the recorder's data-file panes, the filter-file pane.
       {467, {467, {32936}}},
       {488, {488, {32936}}},
+      {484, {484, {32969}}},
   };
   return table;
 }

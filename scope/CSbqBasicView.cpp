@@ -95,13 +95,17 @@ void CSbqBasicView::SendState(AnalysisViewState& state) {
   SendWinMessage(pane, WM_ANALYSIS_VIEW_STATE, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&state));
 }
 
-void CSbqBasicView::NotifyPane() {
-  if (m_nActive == 0 || m_bClosing || !FrameReady()) return;
-  AnalysisViewState state;
+void CSbqBasicView::GetViewState(AnalysisViewState& state) const {
   InitAnalysisViewState(state);
   state.active = 1;
   state.kind = ViewKind();
   FillViewState(state);
+}
+
+void CSbqBasicView::NotifyPane() {
+  if (m_nActive == 0 || m_bClosing || !FrameReady()) return;
+  AnalysisViewState state;
+  GetViewState(state);
   SendState(state);
 }
 

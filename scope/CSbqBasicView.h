@@ -40,6 +40,9 @@ class CSbqBasicView : public CView {
   // frame is ready. The leave notice: whenever the frame is ready.
   void NotifyPane();
   void NotifyPaneInactive();
+  // The state notice's record as it stands (active 1), for a pane that
+  // rebuilds its grid later than the notice came.
+  void GetViewState(AnalysisViewState& state) const;
 
   void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
 

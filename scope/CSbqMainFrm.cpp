@@ -16,6 +16,7 @@
 #include "scope/CSbqFilterFileProperty.h"
 #include "platform/MessageBox.h"
 #include "resources/Resources.h"
+#include "scope/CSbqFengxiPropertyCtrl.h"
 #include "scope/CSbqPropertyCtrl.h"
 #include "scope/SbqFrameHost.h"
 
@@ -133,7 +134,8 @@ bool CSbqMainFrm::CreatePanes() {
     return pane;
   };
   // A pane whose own class is not built yet is a plain pane of its id and title.
-  if (!(m_wndFengxiProperty = make(new DockPane, kAnalysisPane))) return false;
+  if (!(m_wndFengxiProperty = make(new CSbqFengxiPropertyCtrl(&m_viewsMng, &m_filterMng), kAnalysisPane)))
+    return false;
   if (!(m_wndSbqProperty = make(NewAcquisitionPane(this), kAcquisitionPane))) return false;
   if (!(m_wndFileProperty = make(new CSbqFileProperty(this), kDataFilePane))) return false;
   if (!(m_wndFilterFileProperty = make(new CSbqFilterFileProperty(this), kFilterFilePane))) return false;

@@ -1,5 +1,7 @@
 #include "scope/CSbqShKProperty.h"
 
+#include "scope/SbqTextTable.h"
+
 #include <array>
 #include <utility>
 
@@ -43,27 +45,6 @@ constexpr std::array<TextValue, 3> kTriggerSources = {
     {{"各自", TriggerEach}, {"左通道", TriggerLeft}, {"右通道", TriggerRight}}};
 
 template <size_t N>
-std::optional<int32_t> Lookup(const std::array<TextValue, N>& table, const QString& text) {
-  for (const TextValue& e : table)
-    if (text == QString::fromUtf8(e.text)) return e.value;
-  return std::nullopt;
-}
-
-template <size_t N>
-QString TextOf(const std::array<TextValue, N>& table, int32_t value) {
-  for (const TextValue& e : table)
-    if (e.value == value) return QString::fromUtf8(e.text);
-  return {};
-}
-
-PropertyGridProperty* ListRow(const char* name, const QString& value, const char* description, int id) {
-  auto* row = new PropertyGridProperty(QString::fromUtf8(name), QVariant(value), QString::fromUtf8(description),
-                                       static_cast<uintptr_t>(id));
-  row->AllowEdit(false);
-  return row;
-}
-
-template <size_t N>
 void AddOptions(PropertyGridProperty* row, const std::array<TextValue, N>& table) {
   for (const TextValue& e : table) row->AddOption(QString::fromUtf8(e.text));
 }
@@ -73,12 +54,12 @@ const char* const kSourceNeedsBoth = "只有两个通道都开启才能设置“
 
 }  // namespace
 
-std::optional<int32_t> CSbqShKProperty::RateOfText(const QString& text) { return Lookup(kRates, text); }
+std::optional<int32_t> CSbqShKProperty::RateOfText(const QString& text) { return ValueOfText(kRates, text); }
 std::optional<int32_t> CSbqShKProperty::TriggerTypeOfText(const QString& text) {
-  return Lookup(kTriggerTypes, text);
+  return ValueOfText(kTriggerTypes, text);
 }
 std::optional<int32_t> CSbqShKProperty::TriggerSourceOfText(const QString& text) {
-  return Lookup(kTriggerSources, text);
+  return ValueOfText(kTriggerSources, text);
 }
 
 int CSbqShKProperty::Create(CAbsPropertyCtrl* pane) {
@@ -102,10 +83,10 @@ void CSbqShKProperty::AddRows(CAbsPropertyCtrl* pane) {
 
   // A new set shows the rate the capture is set to (a set of an earlier
   // visit may have changed it); any other rate falls back to 48K.
-  const std::optional<int32_t> known = RateOfText(TextOf(kRates, static_cast<int32_t>(m_capture->m_sampleRate)));
+  const std::optional<int32_t> known = RateOfText(TextOfValue(kRates, static_cast<int32_t>(m_capture->m_sampleRate)));
   m_sampleRate = known.value_or(48000);
   auto* card = new PropertyGridProperty(QStringLiteral("声卡属性"));
-  PropertyGridProperty* rate = ListRow("采样率", TextOf(kRates, m_sampleRate), "设置声卡的采样率", kRate);
+  PropertyGridProperty* rate = ListRow("采样率", TextOfValue(kRates, m_sampleRate), "设置声卡的采样率", kRate);
   AddOptions(rate, kRates);
   card->AddSubItem(rate);
   card->AddSubItem(ListRow("位数", QStringLiteral("16"), "设置声卡的位数", kBits));
@@ -134,11 +115,11 @@ void CSbqShKProperty::AddTriggerRows() {
   mode->AddOption(QStringLiteral("软件触发"));
   trigger->AddSubItem(mode);
   m_triggerSource = m_trigger->GetSource();
-  PropertyGridProperty* source = ListRow("触发源", TextOf(kTriggerSources, m_triggerSource), "设置触发源", kTriggerSource);
+  PropertyGridProperty* source = ListRow("触发源", TextOfValue(kTriggerSources, m_triggerSource), "设置触发源", kTriggerSource);
   source->AddOption(QStringLiteral("各自"));
   trigger->AddSubItem(source);
   m_triggerType = m_trigger->GetType();
-  PropertyGridProperty* type = ListRow("触发条件", TextOf(kTriggerTypes, m_triggerType), "设置触发条件", kTriggerType);
+  PropertyGridProperty* type = ListRow("触发条件", TextOfValue(kTriggerTypes, m_triggerType), "设置触发条件", kTriggerType);
   AddOptions(type, kTriggerTypes);
   trigger->AddSubItem(type);
   m_triggerLevel = m_trigger->GetLevel();

@@ -29,6 +29,13 @@ class SbqGridSet : public Base {
   }
 
  protected:
+  // A list row that takes no typed text.
+  static PropertyGridProperty* ListRow(const char* name, const QString& value, const char* description, int id) {
+    auto* row = new PropertyGridProperty(QString::fromUtf8(name), QVariant(value), QString::fromUtf8(description),
+                                         static_cast<uintptr_t>(id));
+    row->AllowEdit(false);
+    return row;
+  }
   static CSimBoundedNumberSubProp* NumberRow(const char* name, int value, const char* description, int id, int min,
                                              int max) {
     auto* row = new CSimBoundedNumberSubProp(QString::fromUtf8(name), value, QString::fromUtf8(description),

@@ -154,13 +154,13 @@ TEST(CFilePropertyToolBar, APaneWithCommandHandlersGetsTheCommandThroughThem) {
 // text on its button, and a drop-down button put in a button's place keeps
 // that button's picture and text.
 TEST(CFilePropertyToolBar, ButtonsShowTheirCommandsPicturesOrTheirTexts) {
-  constexpr int kReload = 32936, kGenerate = 32909, kNoPicture = 32969;
+  constexpr int kReload = 32936, kGenerate = 32909, kNoPicture = 33044;
   TestPane pane;
   pane.Create("p", nullptr, 1);
   auto* bar = new CFilePropertyToolBar(pane.Client());
   bar->SetOwner(&pane);
   QAction* reload = bar->AddButton(kReload, "刷新");
-  QAction* plain = bar->AddButton(kNoPicture, "新建视图");
+  QAction* plain = bar->AddButton(kNoPicture, "使用说明书");
   bar->AddButton(kGenerate, "生成");
   QMenu menu;
   auto* generate = new CClassViewMenuButton(kGenerate, &menu, QIcon());
@@ -179,7 +179,7 @@ TEST(CFilePropertyToolBar, ButtonsShowTheirCommandsPicturesOrTheirTexts) {
   EXPECT_TRUE(plain->icon().isNull());
   auto* plainButton = qobject_cast<QToolButton*>(bar->ButtonWidget(kNoPicture));
   ASSERT_TRUE(plainButton);
-  EXPECT_GT(plainButton->width(), QFontMetrics(plainButton->font()).horizontalAdvance("新建视图"))
+  EXPECT_GT(plainButton->width(), QFontMetrics(plainButton->font()).horizontalAdvance("使用说明书"))
       << "the text is on the button";
 
   EXPECT_FALSE(generate->icon().isNull());

@@ -76,8 +76,9 @@ TEST(LissajousViewInFrame, OpensFollowsCopiesDrawsAndCloses) {
   EXPECT_EQ(SubscriptionsOf(pipeline, second), both);  // one channel on: the figure stays
   second->GetDocument()->OnCloseDocument();
   for (CSbqBasicView* v : frame->m_viewsMng.AllViews()) EXPECT_EQ(dynamic_cast<CSbqLisaruView*>(v), nullptr);
-  const size_t left = ConsumerCount(pipeline);
-  EXPECT_EQ(left, SubscriptionsOf(pipeline, frame->m_viewsMng.FindWaveformView()).size());
+  // Nothing of either Lissajous view is left (the other views' consumers stay).
+  EXPECT_TRUE(SubscriptionsOf(pipeline, first).empty());
+  EXPECT_TRUE(SubscriptionsOf(pipeline, second).empty());
   app->m_pMainFrame->close();
   app.reset();
   QDir(QDir::homePath() + "/Quivarel").removeRecursively();

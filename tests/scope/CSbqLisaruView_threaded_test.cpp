@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScopeFixture.h"
 #include "dsp/ChannelKey.h"
 #include "dsp/SbqCalCenterMng.h"
 #include "framework/ColorRef.h"
@@ -117,14 +118,7 @@ class LissajousView : public ::testing::Test {
     ++seq;
     msg.AddInfo(seq, ChannelCh1, kCount, sampletype::Int32Live, ch1.data(), kRate);
     if (ch2) msg.AddInfo(seq, ChannelCh2, kCount, sampletype::Int32Live, ch2->data(), kRate);
-    const int64_t before = mng.ProcessedBlocks();
-    ASSERT_TRUE(mng.SubmitBlock(msg));
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (mng.ProcessedBlocks() == before && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(mng.ProcessedBlocks(), before);
-    // The dispatch ran under the manager lock: taking it orders what the view wrote before what we read.
-    mng.Lock();
-    mng.Unlock();
+    SubmitAndWait(mng, msg);
   }
   std::vector<double> FigurePoints() {
     plot2dpoints pts;

@@ -16,6 +16,7 @@
 #include "TestEnv.h"
 #include "dsp/SbqSubscription.h"
 #include "scope/CSbqBoxingView.h"
+#include "scope/CSbqFenxiView.h"
 
 namespace {
 
@@ -112,12 +113,18 @@ TEST(FrameLifecycle, ClosingWhileASourceStreamsEndsEveryThreadAndLeavesNoSubscri
   EXPECT_GT(ThreadCount(), threadsBefore);
 
   SbqCalCenterMng* pipeline = &frame->m_calCenterMng;
-  int consumersWhenViewWent = -1;
+  // The analysis view (subscribed through the spectrum stage) goes last.
+  CSbqFenxiView* analysis = frame->m_viewsMng.FindAnalysisView();
+  ASSERT_NE(analysis, nullptr);
+  int viewsSubscriptionsWhenItWent = -1, consumersWhenTheLastViewWent = -1;
   QObject::connect(view, &QObject::destroyed,
-                   [&] { consumersWhenViewWent = static_cast<int>(ConsumerCount(*pipeline)); });
+                   [&] { viewsSubscriptionsWhenItWent = static_cast<int>(SubscriptionsOf(*pipeline, view).size()); });
+  QObject::connect(analysis, &QObject::destroyed,
+                   [&] { consumersWhenTheLastViewWent = static_cast<int>(ConsumerCount(*pipeline)); });
   frame->close();
   EXPECT_EQ(app->m_pSbqMainFrm, nullptr);
-  EXPECT_EQ(consumersWhenViewWent, 0);
+  EXPECT_EQ(viewsSubscriptionsWhenItWent, 0);
+  EXPECT_EQ(consumersWhenTheLastViewWent, 0);
   QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 5000);
   QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 5000);
   app->m_pMainFrame->close();

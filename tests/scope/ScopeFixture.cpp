@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "TestEnv.h"
 #include "dsp/CBasicFilter.h"
+#include "dsp/SbqCalCenterMng.h"
 #include "framework/DockPane.h"
 #include "scope/CSbqBoxingView.h"
 #include "scope/CSbqChildFrm.h"
@@ -93,6 +96,18 @@ size_t ConsumerCount(SbqCalCenterMng& pipeline) {
   const size_t n = pipeline.GetFilterCenter().Subscribers().size();
   pipeline.Unlock();
   return n;
+}
+
+void SubmitAndWait(SbqCalCenterMng& pipeline, WaveUpdateMsg& msg) {
+  const int64_t before = pipeline.ProcessedBlocks();
+  ASSERT_TRUE(pipeline.SubmitBlock(msg));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pipeline.ProcessedBlocks() == before && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(pipeline.ProcessedBlocks(), before);
+  // The dispatch ran under the manager lock: taking it orders what the consumers wrote before what is read.
+  pipeline.Lock();
+  pipeline.Unlock();
 }
 
 SineSource::SineSource(double peak, double frequency, int32_t rate, int32_t count) : m_rate(rate) {

@@ -46,6 +46,10 @@ struct HeldSubscription {
 std::vector<HeldSubscription> SubscriptionsOf(SbqCalCenterMng& pipeline, const void* user);
 size_t ConsumerCount(SbqCalCenterMng& pipeline);
 
+// Hands the message to the pipeline and returns once its calculation thread
+// has dispatched it (and what the consumers wrote can be read).
+void SubmitAndWait(SbqCalCenterMng& pipeline, WaveUpdateMsg& msg);
+
 // One block of a sine (peak, frequency, rate, count) on one or two channels,
 // handed to the frame's sink like a source would.
 class SineSource {
