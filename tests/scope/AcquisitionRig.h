@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/CSbqComCapWave.h"
 #include "acquisition/CWaveIn.h"
 #include "acquisition/CYanshiWave.h"
 #include "app/CCheckBoxProp.h"
@@ -36,6 +37,7 @@ class TestScopeHost : public SbqAcquisitionHost {
 
   CWaveIn* SoundCard() override { return &capture; }
   CYanshiWave* Demo() override { return &demo; }
+  CSbqComCapWave* SerialCapture() override { return &serial; }
   SbqChufaCalCenter* Trigger() override { return &trigger; }
   void EnableCh1() override { Switch("EnableCh1", ch1View, true); }
   void EnableCh2() override { Switch("EnableCh2", ch2View, true); }
@@ -65,6 +67,7 @@ class TestScopeHost : public SbqAcquisitionHost {
   std::atomic<int> blocks{0};
   CWaveIn capture{this, &TestScopeHost::Sink};
   CYanshiWave demo{this, &TestScopeHost::Sink};
+  CSbqComCapWave serial{this, &TestScopeHost::Sink};
   std::vector<std::string> calls;
   bool ch1View = false, ch2View = false;
   std::vector<GrabCall> grabs;
@@ -183,6 +186,7 @@ struct PaneRig : PaneDriver {
     host.demo.StopCh1();
     host.demo.StopCh2();
     host.capture.StopAll();
+    host.serial.Stop();
   }
 
   TestScopeHost host;
