@@ -137,6 +137,18 @@ struct PaneDriver {
     QTest::keyClick(edit, Qt::Key_Return);
     if (grid->IsEditing()) QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Escape);
   }
+  // Types into an editable list row and presses Enter.
+  void TypeInList(int id, const QString& text) {
+    PropertyGridCtrl* grid = Grid();
+    grid->setFocus();
+    grid->SetCurSel(Row(id));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QComboBox* combo = grid->InPlaceCombo();
+    ASSERT_TRUE(combo && combo->lineEdit()) << id;
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), text);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  }
   // Picks an option of a list row with the keyboard.
   void Choose(int id, const QString& option) {
     PropertyGridCtrl* grid = Grid();

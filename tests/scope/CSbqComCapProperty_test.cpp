@@ -36,18 +36,6 @@ struct SerialRig : PaneRig {
   }
   ~SerialRig() { C::SetPortEnumerator(nullptr); }
   QStringList Options(int id) { return Row(id)->GetOptions(); }
-  // Types into the port row's editable list and presses Enter.
-  void TypePort(const QString& text) {
-    PropertyGridCtrl* grid = Grid();
-    grid->setFocus();
-    grid->SetCurSel(Row(C::kPort));
-    QTest::keyClick(grid, Qt::Key_Return);
-    QComboBox* combo = grid->InPlaceCombo();
-    ASSERT_TRUE(combo && combo->lineEdit());
-    combo->lineEdit()->selectAll();
-    QTest::keyClicks(combo->lineEdit(), text);
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
-  }
   C* set = nullptr;
 };
 
@@ -154,7 +142,7 @@ TEST(CSbqComCapProperty, APortIsTypedAsComAndOneOrTwoDigits) {
                                    {"COM#", 5, true},    {"XYZ7", 5, true},    {"COM 7", 5, true}};
   for (const Case& c : cases) {
     RecordingMessageBoxHandler boxes;
-    rig.TypePort(c.typed);
+    rig.TypeInList(C::kPort, c.typed);
     EXPECT_EQ(rig.host.serial.GetPort(), c.port) << c.typed;
     EXPECT_EQ(rig.Row(C::kPort)->GetValue().toString().toStdString(), "COM" + std::to_string(c.port)) << c.typed;
     const std::vector<std::string> expected =
