@@ -217,11 +217,8 @@ TEST(CSbqComCapProperty, OneAndAHalfStopBitsAreRefusedWithOneMessage) {
 
 TEST(CSbqComCapProperty, TheDialogButtonOpensOneDialogThatTheSetDeletesWhenItCloses) {
   SerialRig rig;
-  rig.Grid()->viewport()->grab();
-  PropertyGridProperty* button = rig.Row(C::kDialogButton);
-  rig.Grid()->SetCurSel(button);
-  rig.Grid()->viewport()->grab();
-  for (int i = 0; i < 2; ++i) QTest::mouseClick(rig.Grid()->viewport(), Qt::LeftButton, {}, button->GetButtonRect().center());
+  rig.ClickButton(C::kDialogButton);
+  rig.ClickButton(C::kDialogButton);
   QPointer<CSbqComCtrlDlg> dialog = rig.set->Dialog();
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->isVisible());
@@ -234,7 +231,7 @@ TEST(CSbqComCapProperty, TheDialogButtonOpensOneDialogThatTheSetDeletesWhenItClo
   EXPECT_FALSE(rig.host.serial.GetDialogDisplay());
 
   // A set that goes while its dialog is open takes the dialog with it.
-  QTest::mouseClick(rig.Grid()->viewport(), Qt::LeftButton, {}, button->GetButtonRect().center());
+  rig.ClickButton(C::kDialogButton);
   dialog = rig.set->Dialog();
   ASSERT_TRUE(dialog);
   rig.ChooseSource("仿真模式");

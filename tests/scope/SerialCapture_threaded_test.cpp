@@ -99,11 +99,7 @@ struct PtySerialRig : PaneRig {
   }
   bool Ticked() { return dynamic_cast<CCheckBoxProp*>(Row(C::kOpen))->IsChecked(); }
   CSbqComCtrlDlg* OpenDialog() {
-    Grid()->viewport()->grab();
-    PropertyGridProperty* button = Row(C::kDialogButton);
-    Grid()->SetCurSel(button);
-    Grid()->viewport()->grab();
-    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, button->GetButtonRect().center());
+    ClickButton(C::kDialogButton);
     return set->Dialog();
   }
   // Types into the dialog's send edit and clicks "发送".
