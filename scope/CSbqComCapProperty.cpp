@@ -233,12 +233,15 @@ void CSbqComCapProperty::ClosePort() {
   EnableRows(true);
 }
 
-// A port that went away while open: closed as if the user had unticked it.
+// A port that went away while open: closed as if the user had unticked it,
+// with a message. (A source stopped elsewhere only unticks the row.)
 void CSbqComCapProperty::CheckHangUp() {
-  if (!m_source || (!m_source->IsHungUp() && m_source->IsOpen())) return;
+  if (!m_source) return;
+  const bool gone = m_source->IsHungUp();
+  if (!gone && m_source->IsOpen()) return;
   ClosePort();
   if (auto* open = dynamic_cast<CCheckBoxProp*>(Row(kOpen))) open->SetChecked(false);
-  Message(QString::fromUtf8(kPortGone).arg(m_source->GetPort()));
+  if (gone) Message(QString::fromUtf8(kPortGone).arg(m_source->GetPort()));
 }
 
 void CSbqComCapProperty::EnableRows(bool enable) {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -36,26 +37,44 @@ namespace {
 
 using C = CSbqComCapProperty;
 
-// The longest time the UI thread's event loop went without serving a 5 ms timer.
+// The longest time the UI thread's event loop went without serving a 5 ms
+// timer, less the time the thread stood ready but waited for a processor
+// (the kernel's run-queue delay): a loaded machine does not count, code that
+// runs long or waits for something on the UI thread does.
 class LoopGapMeter {
  public:
-  LoopGapMeter() {
+  LoopGapMeter() : m_schedstat(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {
     m_timer.setInterval(5);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
     m_clock.start();
+    m_lastWait = RunQueueWaitNs();
     m_timer.start();
+  }
+  ~LoopGapMeter() {
+    if (m_schedstat >= 0) ::close(m_schedstat);
   }
   double MaxGapMs() const { return m_maxNs / 1e6; }
 
  private:
+  // The second field of schedstat: nanoseconds spent runnable but not running.
+  int64_t RunQueueWaitNs() const {
+    char buf[128] = {};
+    if (m_schedstat < 0 || ::pread(m_schedstat, buf, sizeof buf - 1, 0) <= 0) return 0;
+    long long running = 0, waiting = 0;
+    return std::sscanf(buf, "%lld %lld", &running, &waiting) == 2 ? waiting : 0;
+  }
   void Tick() {
     const int64_t now = m_clock.nsecsElapsed();
-    m_maxNs = std::max(m_maxNs, now - m_last);
+    const int64_t wait = RunQueueWaitNs();
+    m_maxNs = std::max(m_maxNs, (now - m_last) - (wait - m_lastWait));
     m_last = now;
+    m_lastWait = wait;
   }
+  int m_schedstat;
   QTimer m_timer;
   QElapsedTimer m_clock;
   int64_t m_last = 0;
+  int64_t m_lastWait = 0;
   int64_t m_maxNs = 0;
 };
 
