@@ -83,6 +83,7 @@ CSbqComCtrlDlg::CSbqComCtrlDlg(QWidget* ownerPane, CSbqComCapWave* source)
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   m_received = new QPlainTextEdit(this);
   m_received->setReadOnly(true);
+  m_received->setUndoRedoEnabled(false);
   m_received->setFont(fixed);
   m_send = new QPlainTextEdit(this);
   m_send->setFont(fixed);
@@ -126,8 +127,16 @@ QString CSbqComCtrlDlg::FormatBytes(const uint8_t* bytes, int64_t count, bool he
   return text;
 }
 
+// Sixteen numbers a line: the view then lays out only the lines it shows, so
+// a chunk of thousands of bytes costs the UI thread no more than a few.
 LRESULT CSbqComCtrlDlg::OnComCapData(const uint8_t* bytes, int64_t count) {
-  m_received->setPlainText(FormatBytes(bytes, count, m_hexDisplay->isChecked()));
+  const bool hex = m_hexDisplay->isChecked();
+  QString text;
+  for (int64_t i = 0; i < count; i += kNumbersPerLine) {
+    if (i > 0) text += u'\n';
+    text += FormatBytes(bytes + i, std::min<int64_t>(kNumbersPerLine, count - i), hex);
+  }
+  m_received->setPlainText(text);
   return 0;
 }
 

@@ -41,6 +41,7 @@ class CSbqComCtrlDlg : public QDialog {
   static constexpr int kResourceId = 491;
   static constexpr int kDisplayIntervalMs = 50;
   static constexpr int kSendWaitMs = 2000;
+  static constexpr int64_t kNumbersPerLine = 16;
 
   CSbqComCtrlDlg(QWidget* ownerPane, CSbqComCapWave* source);
   ~CSbqComCtrlDlg() override;
@@ -48,7 +49,8 @@ class CSbqComCtrlDlg : public QDialog {
   // Where the capture hands its copy of the received bytes.
   ComCapDataReceiver* Receiver();
 
-  // Shows the bytes of one chunk in the received view (replacing what it showed).
+  // Shows the bytes of one chunk in the received view (replacing what it
+  // showed), kNumbersPerLine numbers a line.
   LRESULT OnComCapData(const uint8_t* bytes, int64_t count);
   // "发送".
   void OnSend();

@@ -180,6 +180,14 @@ TEST(CSbqComCtrlDlg, AFloodOfChunksShowsTheLatestAndKeepsWhatTheUserTyped) {
   EXPECT_EQ(rig.dialog->SendEdit()->toPlainText().toStdString(), "typing");
   EXPECT_TRUE(rig.dialog->HexSendBox()->isChecked());
   EXPECT_TRUE(rig.dialog->HexDisplayBox()->isChecked());
+
+  // Sixteen numbers a line.
+  uint8_t seventeen[17] = {};
+  seventeen[16] = 0xAB;
+  rig.dialog->OnComCapData(seventeen, 17);
+  std::string expected;
+  for (int i = 0; i < 16; ++i) expected += " 0 ";
+  EXPECT_EQ(rig.dialog->ReceivedEdit()->toPlainText().toStdString(), expected + "\nab ");
 }
 
 TEST(CSbqComCtrlDlg, LaysOutItsControlsByTheClientSize) {

@@ -275,6 +275,13 @@ TEST(SerialCapture, StoppingAndClosingTheDialogWhileBytesFlowAtFullSpeedNeverBlo
   ASSERT_TRUE(dialog);
   QTest::mouseClick(dialog->HexDisplayBox(), Qt::LeftButton);
 
+  // The box's place, found once: the meter then counts no test-side layout.
+  auto* openRow = dynamic_cast<CCheckBoxProp*>(rig.Row(C::kOpen));
+  rig.Grid()->SetCurSel(openRow);
+  rig.Grid()->viewport()->grab();
+  const QPoint openBox = openRow->CheckRect().center();
+  auto clickOpen = [&] { QTest::mouseClick(rig.Grid()->viewport(), Qt::LeftButton, {}, openBox); };
+
   // 921,600 baud carry 92,160 bytes a second: 922 bytes every 10 ms.
   std::vector<uint8_t> chunk(922);
   for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 7);
@@ -285,18 +292,18 @@ TEST(SerialCapture, StoppingAndClosingTheDialogWhileBytesFlowAtFullSpeedNeverBlo
   const int blocksBefore = rig.host.blocks;
   EXPECT_GT(blocksBefore, 10);
 
-  rig.ClickCheck(C::kOpen);  // stop while bytes flow
+  clickOpen();  // stop while bytes flow
   EXPECT_FALSE(rig.host.serial.IsOpen());
   const int blocksAtStop = rig.host.blocks;
   QTest::qWait(300);
   EXPECT_EQ(rig.host.blocks, blocksAtStop);
-  rig.ClickCheck(C::kOpen);
+  clickOpen();
   ASSERT_TRUE(rig.host.serial.IsOpen());
   QTest::qWait(500);
   dialog->close();  // close the dialog while bytes flow
   QTRY_VERIFY_WITH_TIMEOUT(!dialog, 1000);
   QTest::qWait(300);
-  rig.ClickCheck(C::kOpen);
+  clickOpen();
   EXPECT_FALSE(rig.host.serial.IsOpen());
   feed.Stop();
   EXPECT_LT(meter.MaxGapMs(), 100.0);
