@@ -37,6 +37,17 @@ namespace {
 
 using C = CSbqComCapProperty;
 
+// The longest the UI thread's event loop may go unserved. ThreadSanitizer
+// makes the UI thread's own work (text layout, painting) several times
+// slower; what the bound is for, a stop or a send that waits for a port
+// thread, would still exceed it by far (the source's bounded waits are 500 ms
+// and more).
+#if defined(__SANITIZE_THREAD__)
+constexpr double kMaxLoopGapMs = 300.0;
+#else
+constexpr double kMaxLoopGapMs = 100.0;
+#endif
+
 // The longest time the UI thread's event loop went without serving a 5 ms
 // timer, less the time the thread stood ready but waited for a processor
 // (the kernel's run-queue delay): a loaded machine does not count, code that
@@ -254,7 +265,7 @@ TEST(SerialCapture, ASendThePortDoesNotTakeFailsAfterTwoSecondsWithoutFreezingTh
   waited.start();
   QTRY_VERIFY_WITH_TIMEOUT(boxes.Saw("发送失败,请确定串口是否打开！"), 5000);
   EXPECT_GE(waited.elapsed(), CSbqComCtrlDlg::kSendWaitMs - 100);
-  EXPECT_LT(meter.MaxGapMs(), 100.0);
+  EXPECT_LT(meter.MaxGapMs(), kMaxLoopGapMs);
   EXPECT_TRUE(dialog->SendButton()->isEnabled());
 
   // The stop ends the writer's wait.
@@ -286,9 +297,11 @@ TEST(SerialCapture, StoppingAndClosingTheDialogWhileBytesFlowAtFullSpeedNeverBlo
   std::vector<uint8_t> chunk(922);
   for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 7);
   Feeder feed(rig.pty.master, chunk, 10);
+  // The first chunks shown set up the text view's fonts once; then measure.
+  QTRY_VERIFY_WITH_TIMEOUT(!dialog->ReceivedEdit()->toPlainText().isEmpty(), 3000);
+  QTest::qWait(300);
   LoopGapMeter meter;
-  QTest::qWait(1000);
-  EXPECT_FALSE(dialog->ReceivedEdit()->toPlainText().isEmpty());
+  QTest::qWait(700);
   const int blocksBefore = rig.host.blocks;
   EXPECT_GT(blocksBefore, 10);
 
@@ -306,7 +319,7 @@ TEST(SerialCapture, StoppingAndClosingTheDialogWhileBytesFlowAtFullSpeedNeverBlo
   clickOpen();
   EXPECT_FALSE(rig.host.serial.IsOpen());
   feed.Stop();
-  EXPECT_LT(meter.MaxGapMs(), 100.0);
+  EXPECT_LT(meter.MaxGapMs(), kMaxLoopGapMs);
   EXPECT_TRUE(boxes.Texts().empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
