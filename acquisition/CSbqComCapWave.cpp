@@ -124,10 +124,10 @@ void CSbqComCapWave::SetDialog(ComCapDataReceiver* receiver) {
   m_dialog = receiver;
 }
 
-bool CSbqComCapWave::Send(const UsbSendSlot& record) {
+bool CSbqComCapWave::Send(const UsbSendSlot& record, std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lk(m_slotLock);
   if (!m_open) return false;
-  if (!m_slotTaken.wait_for(lk, std::chrono::seconds(2), [this] { return !m_slotFull || !m_open; })) return false;
+  if (!m_slotTaken.wait_for(lk, wait, [this] { return !m_slotFull || !m_open; })) return false;
   if (!m_open) return false;
   m_slot = record;
   m_slotFull = true;

@@ -5,6 +5,7 @@
 // back through the source's writer thread.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -45,14 +46,17 @@ class CSbqComCapWave {
   // the writer; nothing when closed.
   void Stop();
   bool IsOpen() const { return m_open.load(); }
+  // The port went away while open (device unplugged, far end closed): nothing
+  // more arrives; Stop is still needed.
+  bool IsHungUp() const { return m_open.load() && m_serial.IsHungUp(); }
 
   // The port's notification callback, on its monitor thread.
   static int OnCommNotify(void* user, int code, SerialPort* port, intptr_t lParam);
 
   // The dialog's send: copies the record into the send slot (waiting, at most
-  // 2 s, until the writer has taken the previous record, so none is lost) and
+  // wait, until the writer has taken the previous record, so none is lost) and
   // wakes the writer. False when the port is closed or the writer is stuck.
-  bool Send(const UsbSendSlot& record);
+  bool Send(const UsbSendSlot& record, std::chrono::milliseconds wait = std::chrono::seconds(2));
 
   // The debugging dialog: its receiver (null when closed) and its display
   // flag (its pause button). Any thread; after SetDialog returns, the old

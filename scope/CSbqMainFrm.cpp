@@ -54,6 +54,9 @@ CSbqMainFrm::CSbqMainFrm()
 
 CSbqMainFrm::~CSbqMainFrm() {
   BeginTeardown();
+  // The acquisition pane's set (and the serial debugging dialog it owns) goes
+  // while the sources it holds still exist; the pane itself goes later.
+  if (auto* pane = dynamic_cast<CAbsPropertyCtrl*>(m_wndSbqProperty)) pane->SetCurrentSet(nullptr);
   StopSources();
   // The members go in reverse order (the pipeline joins its thread last);
   // the panes and bars, child widgets, after them.

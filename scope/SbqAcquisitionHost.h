@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CSbqComCapWave;
 class CWaveIn;
 class CYanshiWave;
 class SbqChufaCalCenter;
@@ -20,6 +21,8 @@ class SbqAcquisitionHost {
 
   virtual CWaveIn* SoundCard() = 0;
   virtual CYanshiWave* Demo() = 0;
+  // The serial capture source (null where the host has none).
+  virtual CSbqComCapWave* SerialCapture() { return nullptr; }
   virtual SbqChufaCalCenter* Trigger() = 0;
 
   // The views manager's channel switches: every oscilloscope view at once.

@@ -15,6 +15,7 @@ class SbqFrameHost : public SbqAcquisitionHost {
 
   CWaveIn* SoundCard() override { return &m_frame->m_waveIn; }
   CYanshiWave* Demo() override { return &m_frame->m_yanshiWave; }
+  CSbqComCapWave* SerialCapture() override { return &m_frame->m_comCapWave; }
   SbqChufaCalCenter* Trigger() override { return &m_frame->m_calCenterMng.GetTrigger(); }
   void EnableCh1() override { m_frame->m_viewsMng.EnableCh1(); }
   void EnableCh2() override { m_frame->m_viewsMng.EnableCh2(); }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/CSbqComCapWave.h"
 #include "acquisition/CWaveIn.h"
 #include "acquisition/CYanshiWave.h"
 #include "app/CCheckBoxProp.h"
@@ -36,6 +37,7 @@ class TestScopeHost : public SbqAcquisitionHost {
 
   CWaveIn* SoundCard() override { return &capture; }
   CYanshiWave* Demo() override { return &demo; }
+  CSbqComCapWave* SerialCapture() override { return &serial; }
   SbqChufaCalCenter* Trigger() override { return &trigger; }
   void EnableCh1() override { Switch("EnableCh1", ch1View, true); }
   void EnableCh2() override { Switch("EnableCh2", ch2View, true); }
@@ -65,6 +67,7 @@ class TestScopeHost : public SbqAcquisitionHost {
   std::atomic<int> blocks{0};
   CWaveIn capture{this, &TestScopeHost::Sink};
   CYanshiWave demo{this, &TestScopeHost::Sink};
+  CSbqComCapWave serial{this, &TestScopeHost::Sink};
   std::vector<std::string> calls;
   bool ch1View = false, ch2View = false;
   std::vector<GrabCall> grabs;
@@ -130,33 +133,33 @@ struct PaneDriver {
   }
   // Clicks a check row's box.
   void ClickCheck(int id) {
-    Grid()->viewport()->grab();  // lays the rows out
     auto* row = dynamic_cast<CCheckBoxProp*>(Row(id));
     ASSERT_TRUE(row);
-    Grid()->SetCurSel(row);
-    Grid()->viewport()->grab();
-    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, row->CheckRect().center());
+    ClickAt(row, [row] { return row->CheckRect().center(); });
+  }
+  // Clicks a row's button (a dialog button row).
+  void ClickButton(int id) {
+    PropertyGridProperty* row = Row(id);
+    ASSERT_TRUE(row);
+    ClickAt(row, [row] { return row->GetButtonRect().center(); });
   }
   // Types a value into a text or number row and presses Enter.
   void Type(int id, const QString& text) {
-    PropertyGridCtrl* grid = Grid();
-    grid->setFocus();
-    grid->SetCurSel(Row(id));
-    QTest::keyClick(grid, Qt::Key_Return);
+    PropertyGridCtrl* grid = PressEnterOn(id);
     QLineEdit* edit = grid->InPlaceEdit();
     ASSERT_TRUE(edit) << id;
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
+    Retype(edit, text);
     if (grid->IsEditing()) QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Escape);
+  }
+  // Types into an editable list row and presses Enter.
+  void TypeInList(int id, const QString& text) {
+    QComboBox* combo = PressEnterOn(id)->InPlaceCombo();
+    ASSERT_TRUE(combo && combo->lineEdit()) << id;
+    Retype(combo->lineEdit(), text);
   }
   // Picks an option of a list row with the keyboard.
   void Choose(int id, const QString& option) {
-    PropertyGridCtrl* grid = Grid();
-    grid->setFocus();
-    grid->SetCurSel(Row(id));
-    QTest::keyClick(grid, Qt::Key_Return);
-    QComboBox* combo = grid->InPlaceCombo();
+    QComboBox* combo = PressEnterOn(id)->InPlaceCombo();
     ASSERT_TRUE(combo) << id;
     if (combo->view()->isVisible()) combo->hidePopup();
     const int target = combo->findText(option);
@@ -164,6 +167,27 @@ struct PaneDriver {
     for (int i = 0; i < 40 && combo->currentIndex() != target; ++i)
       QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     QTest::keyClick(combo, Qt::Key_Return);
+  }
+  // Selects the row and presses Enter on the grid (which opens its editor).
+  PropertyGridCtrl* PressEnterOn(int id) {
+    PropertyGridCtrl* grid = Grid();
+    grid->setFocus();
+    grid->SetCurSel(Row(id));
+    QTest::keyClick(grid, Qt::Key_Return);
+    return grid;
+  }
+  static void Retype(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+  // Selects the row, then clicks at the point (asked once the row is laid out).
+  template <typename Point>
+  void ClickAt(PropertyGridProperty* row, Point point) {
+    Grid()->viewport()->grab();  // lays the rows out
+    Grid()->SetCurSel(row);
+    Grid()->viewport()->grab();
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, point());
   }
   // A value typed outside a bounded row's range: refused with the row's
   // message, the row keeps its value.
@@ -199,6 +223,7 @@ struct PaneRig : PaneDriver {
     host.demo.StopCh1();
     host.demo.StopCh2();
     host.capture.StopAll();
+    host.serial.Stop();
   }
 
   TestScopeHost host;

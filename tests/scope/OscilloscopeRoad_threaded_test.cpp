@@ -102,7 +102,7 @@ class OscilloscopeRoad : public ScopeTest {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
     drive.pane = dynamic_cast<CSbqPropertyCtrl*>(Frame()->AcquisitionPane());
     ASSERT_TRUE(drive.pane);
-    ShowPaneTab(QStringLiteral("属性设置"));
+    ShowPaneTab(Frame(), QStringLiteral("属性设置"));
     ASSERT_TRUE(drive.pane->isVisible());
     ASSERT_TRUE(WaveformView());
     plot = WaveformView()->GetDsoPlot();
@@ -113,16 +113,6 @@ class OscilloscopeRoad : public ScopeTest {
     ScopeTest::TearDown();
   }
 
-  // Clicks the tab of the docked pane with that title.
-  void ShowPaneTab(const QString& title) {
-    for (QTabBar* bar : Frame()->findChildren<QTabBar*>())
-      for (int i = 0; i < bar->count(); ++i)
-        if (bar->tabText(i) == title) {
-          QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-          Pump();
-          return;
-        }
-  }
   bool WaitForReadouts(const std::string& left, const std::string& left2, const std::string& right = {},
                        const std::string& right2 = {}, int ms = 8000) {
     return WaitFor(

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTabBar>
 #include <QTest>
 #include <chrono>
 #include <cmath>
@@ -81,6 +82,16 @@ void ClickScopeTab(CMainFrame* f) {
 }
 
 void Pump(int ms) { QTest::qWait(ms); }
+
+void ShowPaneTab(QWidget* frame, const QString& title) {
+  for (QTabBar* bar : frame->findChildren<QTabBar*>())
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->tabText(i) == title) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        Pump();
+        return;
+      }
+}
 
 std::vector<HeldSubscription> SubscriptionsOf(SbqCalCenterMng& pipeline, const void* user) {
   std::vector<HeldSubscription> out;

@@ -37,6 +37,9 @@ void ClickScopeTab(CMainFrame* f);
 // Runs the event loop for a moment (queued repaints and closes).
 void Pump(int ms = 20);
 
+// Clicks the tab of the frame's docked pane with that title.
+void ShowPaneTab(QWidget* frame, const QString& title);
+
 // The pipeline's consumers that are this user, as (key, filter) pairs.
 struct HeldSubscription {
   int32_t key;
