@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+class BasicUsbWave;
 class CWaveIn;
 class CYanshiWave;
 class SbqChufaCalCenter;
+class SbqNeichaCalCenter;
 class UsbDevMng;
 
 class SbqAcquisitionHost {
@@ -21,6 +23,8 @@ class SbqAcquisitionHost {
   virtual CWaveIn* SoundCard() = 0;
   virtual CYanshiWave* Demo() = 0;
   virtual SbqChufaCalCenter* Trigger() = 0;
+  // The pipeline's interpolation stage (null when there is none).
+  virtual SbqNeichaCalCenter* Interpolation() { return nullptr; }
 
   // The views manager's channel switches: every oscilloscope view at once.
   virtual void EnableCh1() = 0;
@@ -40,6 +44,9 @@ class SbqAcquisitionHost {
   virtual void SelectUsbDevice(const std::string& displayName) = 0;
   virtual bool HasUsbSource() = 0;
   virtual std::string UsbSourceDeviceName() = 0;
+  // The frame's USB source itself (null when there is none); it lives until
+  // the next SelectUsbDevice.
+  virtual BasicUsbWave* UsbSource() { return nullptr; }
 
   // The application's USB device manager (null when there is none), and the
   // display names of its devices that can act as an oscilloscope.
