@@ -9,6 +9,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "UsbDevHarness.h"
 #include "UsbFrames.h"
 #include "tests/platform/PtyPair.h"
 
@@ -142,7 +143,10 @@ TEST(BasicUsbDev, ExactlyOneMegabyteIsHandedOnWholeAndTheRestNext) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
   TestLink link(pty.number, false);
-  link.param.frameGap = 20;
+  // The quiet line ends the 10 bytes after the full buffer; while the
+  // megabyte goes through the pseudo-terminal the writer may wait far longer
+  // than a real device would.
+  link.param.frameGap = kTestDataFrameGapMs;
   ASSERT_TRUE(link.Open());
   std::vector<uint8_t> big(BasicUsbDev::kReceiveBufferBytes + 10, 0x3C);
   ASSERT_TRUE(pty.Write(big));
