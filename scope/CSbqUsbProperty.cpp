@@ -182,16 +182,14 @@ bool SbqUsbSet::OnChannelBox(int id, CCheckBoxProp* row) {
 bool SbqUsbSet::StartChannel(int channel) {
   BasicUsbWave* s = Source();
   if (!s || !m_host) return false;
-  m_started = true;
-  ApplyTriggerSettings();
-  PrepareViews();
+  m_run.Begin(m_trigger, {m_triggerMode, m_triggerSource, m_triggerType, m_triggerLevel, m_triggerDelay}, m_host);
   channel == 1 ? m_host->EnableCh1() : m_host->EnableCh2();
   const bool ok = channel == 1 ? s->StartCh1() : s->StartCh2();
   if (!ok) {
     // Nothing of a refused start stays on: the views' channel goes off
     // again and, when nothing acquires, the next start begins a new run.
     channel == 1 ? m_host->DisableCh1() : m_host->DisableCh2();
-    if (!IsCh1On() && !IsCh2On()) EndRun();
+    if (!IsCh1On() && !IsCh2On()) m_run.End();
   }
   return ok;
 }
@@ -206,26 +204,7 @@ void SbqUsbSet::StopChannel(int channel) {
     s->StopCh2();
     m_host->DisableCh2();
   }
-  if (!IsCh1On() && !IsCh2On()) EndRun();
-}
-
-void SbqUsbSet::ApplyTriggerSettings() {
-  if (m_applied || !m_trigger) return;
-  m_trigger->Set(m_triggerMode, m_triggerSource, m_triggerType, m_triggerLevel, m_triggerDelay);
-  m_applied = true;
-}
-
-void SbqUsbSet::PrepareViews() {
-  if (m_prepared || !m_host) return;
-  m_host->DisableCh1();
-  m_host->DisableCh2();
-  m_prepared = true;
-}
-
-void SbqUsbSet::EndRun() {
-  m_started = false;
-  m_applied = false;
-  m_prepared = false;
+  if (!IsCh1On() && !IsCh2On()) m_run.End();
 }
 
 int32_t SbqUsbSet::ChooseTriggerSource(PropertyGridProperty* row) {

@@ -26,6 +26,7 @@
 
 #include "scope/CSbqAbstProperty.h"
 #include "scope/SbqGridSet.h"
+#include "scope/SbqRunSteps.h"
 
 class BasicUsbWave;
 class CCheckBoxProp;
@@ -89,7 +90,7 @@ class SbqUsbSet : public SbqGridSet<CSbqAbstProperty> {
   int32_t TriggerModeValue() const { return m_triggerMode; }
   int32_t TriggerSourceValue() const { return m_triggerSource; }
   int32_t TriggerTypeValue() const { return m_triggerType; }
-  bool IsStarted() const { return m_started; }
+  bool IsStarted() const { return m_run.IsStarted(); }
 
   // The probe row's factor: "×10" 10, any other text 1.
   static int32_t ProbeFactorOfText(const QString& text);
@@ -142,16 +143,8 @@ class SbqUsbSet : public SbqGridSet<CSbqAbstProperty> {
  private:
   bool StartChannel(int channel);
   void StopChannel(int channel);
-  // Once per run: the set's trigger choices into the pipeline's trigger.
-  void ApplyTriggerSettings();
-  // Once per run: every view's channels off.
-  void PrepareViews();
-  // Nothing acquires any more: the next start begins a new run.
-  void EndRun();
 
-  bool m_started = false;
-  bool m_applied = false;
-  bool m_prepared = false;
+  SbqRunSteps m_run;
 };
 
 class CSbqUsbProperty : public SbqUsbSet {
