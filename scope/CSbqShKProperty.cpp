@@ -267,8 +267,6 @@ void CSbqShKProperty::EndFailedStart(int channel) {
   if (!IsCh1On() && !IsCh2On()) m_run.End();
 }
 
-
-
 void CSbqShKProperty::StopChannel(int channel) {
   if (!m_capture || !m_views) return;
   if (channel == 1) {
