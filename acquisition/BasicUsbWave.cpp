@@ -304,7 +304,11 @@ bool BasicUsbWave::StartChannelAndSource(std::atomic<bool>& channel, std::atomic
   return true;
 }
 
+// Under the source lock, so that no frame is handled between the last
+// channel going off and the stop: such a frame's block would go to no
+// channel, and its next request would be one the run no longer wants.
 void BasicUsbWave::StopChannelAndSource(std::atomic<bool>& channel, const std::atomic<bool>& other) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
   channel = false;
   if (!other) Stop();
 }

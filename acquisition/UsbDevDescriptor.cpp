@@ -83,6 +83,10 @@ void SetUsbVendorNameSource(std::function<std::string()> source) {
   g_vendorSource = std::move(source);
 }
 
+std::string UsbVendorDisplayName(const std::string& vendorField) {
+  return vendorField == ExpectedUsbVendorName() ? std::string(kUsbMakerDisplayName) : vendorField;
+}
+
 bool ParseFullDescriptor(const uint8_t* p, size_t n, UsbDevDescriptors* out) {
   if (!p || n < kFullDescriptorMinLength) return false;
   UsbDevDescriptors d;

@@ -84,6 +84,11 @@ constexpr const char* kDefaultUsbVendorName = "tamsordianzi";
 // thread, so it must be thread-safe); nullptr restores the default.
 std::string ExpectedUsbVendorName();
 void SetUsbVendorNameSource(std::function<std::string()> source);
+// The maker's name as the settings show it for a vendor field: the maker's
+// own devices carry ExpectedUsbVendorName(), shown as kUsbMakerDisplayName;
+// any other vendor field is shown as it is.
+constexpr const char* kUsbMakerDisplayName = "Tamsor电子";
+std::string UsbVendorDisplayName(const std::string& vendorField);
 
 // Reads a full descriptor (at least 37 bytes). False when it is shorter,
 // when its block count n makes 36 + n exceed the length, or when an

@@ -15,6 +15,7 @@ CVelmApp* VelmApp() { return dynamic_cast<CVelmApp*>(AfxGetApp()); }
 CVelmApp::CVelmApp(InstrumentParts parts)
     : CWinApp(QString::fromStdString(LoadResString(res::IDS_APP_TITLE))),
       m_regKey(QStringLiteral("Software\\tamsordianzi\\Quivarel\\Settings")),
+      m_usbDevMng(parts.usbDetect ? parts.usbDetect() : nullptr),
       m_parts(std::move(parts)) {
   m_bHiColorIcons = 1;
   OnCommand(res::ID_APP_ABOUT, [this] { OnAppAbout(); });

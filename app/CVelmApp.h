@@ -53,6 +53,9 @@ struct InstrumentParts {
 
   // The main frame's four panes.
   MainFramePanes panes;
+
+  // The USB device manager's detector (udev when not given; tests give a fake).
+  std::function<std::unique_ptr<UsbDevDetect>()> usbDetect;
 };
 
 class CVelmApp : public CWinApp {

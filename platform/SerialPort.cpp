@@ -290,6 +290,12 @@ void SerialPort::Notify(int code) {
   if (m_callback) m_callback(m_user, code, this, 0);
 }
 
+bool SerialPort::BytesWaiting(int fd) const {
+  if (m_hungUp) return false;
+  pollfd f{fd, POLLIN, 0};
+  return ::poll(&f, 1, 0) > 0 && (f.revents & POLLIN);
+}
+
 void SerialPort::MonitorLoop() {
   bool backoff = false;
   const int fd = m_fd.load();
@@ -322,8 +328,10 @@ void SerialPort::MonitorLoop() {
     } else if (ev & (POLLHUP | POLLERR | POLLNVAL)) {
       MarkHungUp((ev & POLLHUP) ? "the far end closed or the device went away" : "port error");
     }
+    // Quiet means nothing came, not only that nothing was read: bytes that
+    // arrived while the receiver was busy are read first.
     int armed = m_idleMs.load();
-    if (armed > 0 && NowNs() >= m_lastRxNs.load() + int64_t(armed) * 1000000 &&
+    if (armed > 0 && NowNs() >= m_lastRxNs.load() + int64_t(armed) * 1000000 && !BytesWaiting(fd) &&
         m_idleMs.compare_exchange_strong(armed, 0))
       Notify(COMM_NOTIFY_IDLE);
   }

@@ -89,8 +89,8 @@ class SerialPort {
   void Close();
 
   // After ms milliseconds without a received byte (counted from the last one
-  // that Read took), the monitor calls the callback once with
-  // COMM_NOTIFY_IDLE. 0 disarms. Any thread.
+  // that Read took, and never while bytes wait to be read), the monitor calls
+  // the callback once with COMM_NOTIFY_IDLE. 0 disarms. Any thread.
   void ArmIdleNotify(int ms);
 
   bool IsOpen() const { return m_fd.load() >= 0; }
@@ -104,6 +104,8 @@ class SerialPort {
 
  private:
   void MonitorLoop();
+  // Bytes have arrived that nobody read yet (false once the far end hung up).
+  bool BytesWaiting(int fd) const;
   void Notify(int code);
   // The far end is gone: no more reads are tried; logged once.
   void MarkHungUp(const char* why);

@@ -46,16 +46,6 @@ int IndexOf(const std::array<const char*, N>& options, const QString& text) {
 }
 
 template <size_t N>
-PropertyGridProperty* ListRow(const char* name, const QString& value, const char* description, int id,
-                              const std::array<const char*, N>& options) {
-  auto* row = new PropertyGridProperty(QString::fromUtf8(name), QVariant(value), QString::fromUtf8(description),
-                                       static_cast<uintptr_t>(id));
-  for (const char* o : options) row->AddOption(QString::fromUtf8(o));
-  row->AllowEdit(false);
-  return row;
-}
-
-template <size_t N>
 QString OptionText(const std::array<const char*, N>& options, int index) {
   return index >= 0 && index < static_cast<int>(N) ? QString::fromUtf8(options[static_cast<size_t>(index)])
                                                    : QString();

@@ -167,7 +167,7 @@ void CSbqPropertyCtrl::OnSourceSelect() {
 }
 
 void CSbqPropertyCtrl::RetireSet() {
-  const bool usb = dynamic_cast<CSbqUsbProperty*>(CurrentSet()) != nullptr;
+  const bool usb = dynamic_cast<SbqUsbSet*>(CurrentSet()) != nullptr;
   SetCurrentSet(nullptr);
   EndGrabWithoutChannels();
   if (!m_host) return;

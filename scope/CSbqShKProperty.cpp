@@ -235,12 +235,8 @@ void CSbqShKProperty::StopCh2() { StopChannel(2); }
 
 bool CSbqShKProperty::StartChannel(int channel) {
   if (!m_capture || !m_views) return false;
-  if (!m_started) {
-    m_capture->m_bufferBytes = static_cast<uint32_t>(m_bufferLength);
-    m_started = true;
-  }
-  ApplyTrigger();
-  ResetViews();
+  if (!m_run.IsStarted()) m_capture->m_bufferBytes = static_cast<uint32_t>(m_bufferLength);
+  m_run.Begin(m_trigger, {m_triggerMode, m_triggerSource, m_triggerType, m_triggerLevel, m_triggerDelay}, m_views);
   channel == 1 ? m_views->EnableCh1() : m_views->EnableCh2();
   const bool ok = channel == 1 ? m_capture->StartCh1() : m_capture->StartCh2();
   if (!ok) EndFailedStart(channel);
@@ -249,13 +245,7 @@ bool CSbqShKProperty::StartChannel(int channel) {
 
 void CSbqShKProperty::EndFailedStart(int channel) {
   channel == 1 ? m_views->DisableCh1() : m_views->DisableCh2();
-  if (!IsCh1On() && !IsCh2On()) EndRun();
-}
-
-void CSbqShKProperty::EndRun() {
-  m_started = false;
-  m_triggerApplied = false;
-  m_viewsReset = false;
+  if (!IsCh1On() && !IsCh2On()) m_run.End();
 }
 
 void CSbqShKProperty::StopChannel(int channel) {
@@ -267,18 +257,5 @@ void CSbqShKProperty::StopChannel(int channel) {
     m_capture->StopCh2();
     m_views->DisableCh2();
   }
-  if (!IsCh1On() && !IsCh2On()) EndRun();
-}
-
-void CSbqShKProperty::ApplyTrigger() {
-  if (m_triggerApplied || !m_trigger) return;
-  m_trigger->Set(m_triggerMode, m_triggerSource, m_triggerType, m_triggerLevel, m_triggerDelay);
-  m_triggerApplied = true;
-}
-
-void CSbqShKProperty::ResetViews() {
-  if (m_viewsReset || !m_views) return;
-  m_views->DisableCh1();
-  m_views->DisableCh2();
-  m_viewsReset = true;
+  if (!IsCh1On() && !IsCh2On()) m_run.End();
 }

@@ -18,6 +18,7 @@
 
 #include "scope/CSbqAbstProperty.h"
 #include "scope/SbqGridSet.h"
+#include "scope/SbqRunSteps.h"
 
 class CCheckBoxProp;
 class CWaveIn;
@@ -65,17 +66,13 @@ class CSbqShKProperty : public SbqGridSet<CSbqAbstProperty> {
   bool StartCh2();
   void StopCh1();
   void StopCh2();
-  // Once per run: the set's trigger values into the pipeline's trigger.
-  void ApplyTrigger();
-  // Once per run: every view's channels off.
-  void ResetViews();
 
   // The value tables of the list rows; nothing for a text not in the table.
   static std::optional<int32_t> RateOfText(const QString& text);
   static std::optional<int32_t> TriggerTypeOfText(const QString& text);
   static std::optional<int32_t> TriggerSourceOfText(const QString& text);
 
-  bool IsStarted() const { return m_started; }
+  bool IsStarted() const { return m_run.IsStarted(); }
   int32_t BufferLength() const { return m_bufferLength; }
   int32_t TriggerSourceValue() const { return m_triggerSource; }
 
@@ -83,11 +80,9 @@ class CSbqShKProperty : public SbqGridSet<CSbqAbstProperty> {
   bool StartChannel(int channel);
   void StopChannel(int channel);
   // After a start that failed: the views' channel off again and, when
-  // nothing acquires, the run's flags cleared, so that the next start
-  // begins a new run (and applies the buffer length).
+  // nothing acquires, the run ends, so that the next start begins a new run
+  // (and applies the buffer length).
   void EndFailedStart(int channel);
-  // Clears the flags of the run (nothing acquires any more).
-  void EndRun();
   // The trigger-source list for the channels that acquire; a list that no
   // longer holds the chosen source resets the source to "各自".
   void UpdateTriggerSources();
@@ -103,9 +98,7 @@ class CSbqShKProperty : public SbqGridSet<CSbqAbstProperty> {
   int32_t m_triggerLevel = 0;
   int32_t m_triggerDelay = 0;
   CWaveIn* m_capture = nullptr;
-  bool m_started = false;
   SbqChufaCalCenter* m_trigger = nullptr;
-  bool m_triggerApplied = false;
   SbqAcquisitionHost* m_views = nullptr;
-  bool m_viewsReset = false;
+  SbqRunSteps m_run;
 };

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+class BasicUsbWave;
 class CSbqComCapWave;
 class CWaveIn;
 class CYanshiWave;
 class SbqChufaCalCenter;
+class SbqNeichaCalCenter;
 class UsbDevMng;
 
 class SbqAcquisitionHost {
@@ -24,6 +26,8 @@ class SbqAcquisitionHost {
   // The serial capture source (null where the host has none).
   virtual CSbqComCapWave* SerialCapture() { return nullptr; }
   virtual SbqChufaCalCenter* Trigger() = 0;
+  // The pipeline's interpolation stage (null when there is none).
+  virtual SbqNeichaCalCenter* Interpolation() { return nullptr; }
 
   // The views manager's channel switches: every oscilloscope view at once.
   virtual void EnableCh1() = 0;
@@ -43,6 +47,9 @@ class SbqAcquisitionHost {
   virtual void SelectUsbDevice(const std::string& displayName) = 0;
   virtual bool HasUsbSource() = 0;
   virtual std::string UsbSourceDeviceName() = 0;
+  // The frame's USB source itself (null when there is none); it lives until
+  // the next SelectUsbDevice.
+  virtual BasicUsbWave* UsbSource() { return nullptr; }
 
   // The application's USB device manager (null when there is none), and the
   // display names of its devices that can act as an oscilloscope.

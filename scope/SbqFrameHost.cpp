@@ -17,6 +17,7 @@ class SbqFrameHost : public SbqAcquisitionHost {
   CYanshiWave* Demo() override { return &m_frame->m_yanshiWave; }
   CSbqComCapWave* SerialCapture() override { return &m_frame->m_comCapWave; }
   SbqChufaCalCenter* Trigger() override { return &m_frame->m_calCenterMng.GetTrigger(); }
+  SbqNeichaCalCenter* Interpolation() override { return &m_frame->m_calCenterMng.GetInterpolation(); }
   void EnableCh1() override { m_frame->m_viewsMng.EnableCh1(); }
   void EnableCh2() override { m_frame->m_viewsMng.EnableCh2(); }
   void DisableCh1() override { m_frame->m_viewsMng.DisableCh1(); }
@@ -32,6 +33,7 @@ class SbqFrameHost : public SbqAcquisitionHost {
   std::string UsbSourceDeviceName() override {
     return m_frame->m_pUsbWave ? m_frame->m_pUsbWave->GetDeviceName() : std::string();
   }
+  BasicUsbWave* UsbSource() override { return m_frame->m_pUsbWave.get(); }
   UsbDevMng* UsbDevices() override {
     CVelmApp* app = VelmApp();
     return app ? &app->m_usbDevMng : nullptr;

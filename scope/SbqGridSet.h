@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
+#include <cstddef>
+
 #include "app/CSimBoundedNumberSubProp.h"
 #include "framework/PropertyGrid.h"
 
@@ -34,6 +37,14 @@ class SbqGridSet : public Base {
     auto* row = new PropertyGridProperty(QString::fromUtf8(name), QVariant(value), QString::fromUtf8(description),
                                          static_cast<uintptr_t>(id));
     row->AllowEdit(false);
+    return row;
+  }
+  // The same with its options.
+  template <size_t N>
+  static PropertyGridProperty* ListRow(const char* name, const QString& value, const char* description, int id,
+                                       const std::array<const char*, N>& options) {
+    PropertyGridProperty* row = ListRow(name, value, description, id);
+    for (const char* o : options) row->AddOption(QString::fromUtf8(o));
     return row;
   }
   static CSimBoundedNumberSubProp* NumberRow(const char* name, int value, const char* description, int id, int min,

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "UsbDevHarness.h"
 #include "UsbFrames.h"
 #include "tests/platform/PtyPair.h"
 
@@ -35,6 +36,10 @@ class TestLink : public BasicUsbDev {
   std::atomic<bool> closedFlag{false};
   std::atomic<int> callsAfterClose{0};
   std::atomic<int> sendFailures{0};
+  // The next message is held: OnReceive waits for release, then stays busy
+  // for holdMs (a source whose sink is slow).
+  std::atomic<bool> holdNext{false}, release{false};
+  int holdMs = 0;
 
  protected:
   int OnReceive(int code, const uint8_t* bytes, int64_t count) override {
@@ -43,6 +48,10 @@ class TestLink : public BasicUsbDev {
     {
       std::lock_guard<std::mutex> g(m_lock);
       m_messages.emplace_back(bytes, bytes + count);
+    }
+    if (holdNext.exchange(false)) {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
     }
     if (answer) {
       UsbSendSlot s;
@@ -92,6 +101,28 @@ TEST(BasicUsbDev, ALargeFrameInAnyPiecesIsReassembledWhole) {
   }
 }
 
+// The rest of a frame that came while the receiver was busy with the one
+// before (longer than the frame gap) is no gap: the frame is handed on whole.
+TEST(BasicUsbDev, AFrameThatArrivesWhileTheReceiverIsBusyIsNotCut) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  TestLink link(pty.number);
+  link.param.frameGap = 20;
+  link.holdNext = true;
+  link.holdMs = 60;
+  ASSERT_TRUE(link.Open());
+  const std::vector<uint8_t> first = Reply(2, 1), second = ScopeFrame(2000, 5);
+  std::vector<uint8_t> head = first;
+  head.insert(head.end(), second.begin(), second.begin() + 1000);
+  ASSERT_TRUE(pty.Write(head));
+  ASSERT_TRUE(WaitFor([&] { return link.Count() == 1; }));
+  ASSERT_TRUE(pty.Write(second.data() + 1000, second.size() - 1000));
+  link.release = true;
+  ASSERT_TRUE(WaitFor([&] { return link.Count() == 2; }));
+  EXPECT_EQ(link.Messages(), (std::vector<std::vector<uint8_t>>{first, second}));
+  EXPECT_EQ(link.DroppedBytes(), 0u);
+}
+
 TEST(BasicUsbDev, WithoutAFrameRuleAMessageEndsWhenTheLineGoesQuiet) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
@@ -112,7 +143,10 @@ TEST(BasicUsbDev, ExactlyOneMegabyteIsHandedOnWholeAndTheRestNext) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
   TestLink link(pty.number, false);
-  link.param.frameGap = 20;
+  // The quiet line ends the 10 bytes after the full buffer; while the
+  // megabyte goes through the pseudo-terminal the writer may wait far longer
+  // than a real device would.
+  link.param.frameGap = kTestDataFrameGapMs;
   ASSERT_TRUE(link.Open());
   std::vector<uint8_t> big(BasicUsbDev::kReceiveBufferBytes + 10, 0x3C);
   ASSERT_TRUE(pty.Write(big));

@@ -16,6 +16,11 @@
 // Short timings so that refusals end quickly.
 constexpr int kTestFrameGapMs = 25;
 constexpr int kTestWatchMs = 300;
+// The frame gap of the links that carry data frames: far above the delays a
+// loaded machine gives the simulator's writes, so that a frame ends early
+// only where a test makes the device stop in the middle of it (and below the
+// watch interval, since the handshake's identity ends at a gap).
+constexpr int kTestDataFrameGapMs = 200;
 
 struct DevEvents {
   std::mutex lock;

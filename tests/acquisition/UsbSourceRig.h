@@ -15,7 +15,7 @@ struct SourceRig {
   SourceRig(devsim::Config c, devsim::DataConfig d) : config(c), sim(c), data(sim, pty.master, c, d), waves(d) {
     dev = std::make_unique<UsbDev>(&events, &DevEvents::Callback);
     dev->param.port = pty.number;
-    dev->param.frameGap = kTestFrameGapMs;
+    dev->param.frameGap = kTestDataFrameGapMs;
     dev->SetWatchInterval(kTestWatchMs);
   }
   ~SourceRig() {

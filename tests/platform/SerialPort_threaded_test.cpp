@@ -23,19 +23,30 @@ struct Collector {
   std::atomic<int> receives{0};
   std::atomic<int> idles{0};
   std::atomic<bool> takeBytes{true};
+  // The next receive, after reading, waits for release and then stays busy
+  // for holdMs (a receiver that is slow to hand its bytes on).
+  std::atomic<bool> holdNext{false}, release{false};
+  int holdMs = 0;
+  std::atomic<size_t> bytesAtFirstIdle{0};
 
   static int Notify(void* user, int code, SerialPort* port, intptr_t) {
     auto* self = static_cast<Collector*>(user);
     if (code == COMM_NOTIFY_IDLE) {
-      ++self->idles;
+      if (self->idles++ == 0) self->bytesAtFirstIdle = self->size();
       return 1;
     }
     ++self->receives;
     if (!self->takeBytes) return 1;
     uint8_t buf[3000];
     int64_t n = port->Read(buf, sizeof buf);
-    std::lock_guard<std::mutex> g(self->lock);
-    if (n > 0) self->bytes.insert(self->bytes.end(), buf, buf + n);
+    {
+      std::lock_guard<std::mutex> g(self->lock);
+      if (n > 0) self->bytes.insert(self->bytes.end(), buf, buf + n);
+    }
+    if (self->holdNext.exchange(false)) {
+      while (!self->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(self->holdMs));
+    }
     return 1;
   }
   size_t size() {
@@ -191,6 +202,22 @@ TEST_F(SerialPortOnPty, IdleNoticeComesOnceAfterTheLineWentQuiet) {
   EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(40));
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
   EXPECT_EQ(col.idles.load(), 1);
+}
+
+// The line was not quiet while the receiver was busy: bytes that arrived
+// meanwhile wait in the port, and the idle notice comes only after they were
+// read and the line then stayed quiet.
+TEST_F(SerialPortOnPty, NoIdleNoticeWhileBytesWaitBehindABusyReceiver) {
+  col.holdNext = true;
+  col.holdMs = 60;
+  port.ArmIdleNotify(20);
+  pty.Write(Pattern(5));
+  ASSERT_TRUE(WaitFor([&] { return col.size() == 5; }));
+  pty.Write(Pattern(7));  // while the receiver is still busy with the first bytes
+  col.release = true;
+  ASSERT_TRUE(WaitFor([&] { return col.idles.load() == 1; }));
+  EXPECT_EQ(col.bytesAtFirstIdle.load(), 12u);
+  EXPECT_EQ(col.size(), 12u);
 }
 
 TEST_F(SerialPortOnPty, FarEndClosingMidStreamIsAHangUpAndCloseStillWorks) {

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "../acquisition/FakeUsbDevDetect.h"
+#include "FakeUsbDevDetect.h"
 #include "RecorderUsbRig.h"
 #include "RecorderRig.h"
 #include "acquisition/UsbDevMng.h"

@@ -8,7 +8,7 @@
 #include "UsbDevSim.h"
 #include "acquisition/UsbDevMng.h"
 #include "scope/CSbqShKProperty.h"
-#include "tests/acquisition/FakeUsbDevDetect.h"
+#include "FakeUsbDevDetect.h"
 #include "tests/platform/PtyPair.h"
 
 namespace {

@@ -31,44 +31,6 @@ namespace {
 constexpr int32_t kRate = 48000;
 constexpr int64_t kBlockFrames = 96000 / 4;  // the sound-card set's buffer length / 4
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    if (done()) return true;
-    Pump(20);
-  }
-  return done();
-}
-
-// Where a colour was drawn inside the plot area, as fractions of its width
-// (left, right) and of its height around the centre line (above, below).
-struct TraceExtent {
-  int pixels = 0;
-  double left = 0, right = 0, above = 0, below = 0;
-};
-
-TraceExtent ExtentOf(AdvPlot* plot, QRgb colour) {
-  QImage frame;
-  TraceExtent e;
-  if (!plot->RenderFrame(&frame)) return e;
-  const IRect r = plot->PlotRect(), legend = plot->LegendRect();
-  int minX = r.right, maxX = r.left, minY = r.bottom, maxY = r.top;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      if (x >= legend.left && x < legend.right && y >= legend.top && y < legend.bottom) continue;
-      if (frame.pixel(x, y) != colour) continue;
-      ++e.pixels;
-      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-    }
-  const double w = r.Width(), h = r.Height(), mid = r.top + h / 2;
-  e.left = (minX - r.left) / w;
-  e.right = (maxX - r.left) / w;
-  e.above = (mid - minY) / h;
-  e.below = (maxY - mid) / h;
-  return e;
-}
-
 // The pixels of a colour inside the plot area, as indices into the frame.
 std::vector<int> PixelsOf(AdvPlot* plot, QRgb colour) {
   QImage frame;
@@ -102,7 +64,7 @@ class OscilloscopeRoad : public ScopeTest {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
     drive.pane = dynamic_cast<CSbqPropertyCtrl*>(Frame()->AcquisitionPane());
     ASSERT_TRUE(drive.pane);
-    ShowPaneTab(Frame(), QStringLiteral("属性设置"));
+    ShowPaneTab(QStringLiteral("属性设置"));
     ASSERT_TRUE(drive.pane->isVisible());
     ASSERT_TRUE(WaveformView());
     plot = WaveformView()->GetDsoPlot();
@@ -113,20 +75,6 @@ class OscilloscopeRoad : public ScopeTest {
     ScopeTest::TearDown();
   }
 
-  bool WaitForReadouts(const std::string& left, const std::string& left2, const std::string& right = {},
-                       const std::string& right2 = {}, int ms = 8000) {
-    return WaitFor(
-        [&] {
-          return plot->GetReadoutTopLeft() == left && plot->GetReadoutTopLeft2() == left2 &&
-                 (right.empty() || plot->GetReadoutTopRight() == right) &&
-                 (right2.empty() || plot->GetReadoutTopRight2() == right2);
-        },
-        ms);
-  }
-  std::string Readouts() {
-    return plot->GetReadoutTopLeft() + " | " + plot->GetReadoutTopLeft2() + " | " + plot->GetReadoutTopRight() +
-           " | " + plot->GetReadoutTopRight2();
-  }
   void StartFeed(std::vector<int16_t> loop) {
     feed = std::make_unique<paced::Feed>(fifo, kBlockFrames, kRate, std::move(loop));
     ASSERT_TRUE(feed->IsOpen());
@@ -138,7 +86,7 @@ class OscilloscopeRoad : public ScopeTest {
   bool GrabAndWait(int ms = 10000) {
     Click(Bar(), CSbqPropertyCtrl::ID_GRAB);
     if (!GrabChecked()) return false;
-    return WaitFor(
+    return PumpUntil(
         [&] {
           Bar()->OnUpdateCmdUI();
           return !GrabChecked();
@@ -153,16 +101,13 @@ class OscilloscopeRoad : public ScopeTest {
   SbqSubscription held;
 };
 
-const QRgb kCyan = qRgb(0, 255, 255);  // "CH1" 0xFFFF00
-const QRgb kRed = qRgb(255, 0, 0);     // "CH2" 0x0000FF
-
 TEST_F(OscilloscopeRoad, DemoThenSoundCardThenAnotherRateThenCloseWhileRunning) {
   // The demo with its defaults: a 1000 Hz sine of peak 300 at 48 kHz in
   // blocks of 10000 samples.
   drive.ChooseSource("仿真模式");
   ASSERT_TRUE(drive.Current<CSbqYShiProperty>());
   drive.ClickCheck(CSbqYShiProperty::kCh1);
-  ASSERT_TRUE(WaitForReadouts("CH1: 最大值 300 mV  最小值 -300 mV 峰峰值 600 mV", "频率 1000 Hz")) << Readouts();
+  ASSERT_TRUE(WaitForReadouts(plot, "CH1: 最大值 300 mV  最小值 -300 mV 峰峰值 600 mV", "频率 1000 Hz")) << Readouts(plot);
   Pump(100);
   double x0 = 0, x1 = 0;
   plot->GetXRange(&x0, &x1);
@@ -189,9 +134,9 @@ TEST_F(OscilloscopeRoad, DemoThenSoundCardThenAnotherRateThenCloseWhileRunning) 
   drive.ClickCheck(CSbqShKProperty::kCh1);
   drive.ClickCheck(CSbqShKProperty::kCh2);
   ASSERT_TRUE(Frame()->m_waveIn.IsCh1On() && Frame()->m_waveIn.IsCh2On());
-  EXPECT_TRUE(WaitForReadouts("CH1: 最大值 800 mV  最小值 -800 mV 峰峰值 1600 mV", "频率 20 Hz",
+  EXPECT_TRUE(WaitForReadouts(plot, "CH1: 最大值 800 mV  最小值 -800 mV 峰峰值 1600 mV", "频率 20 Hz",
                               "CH2: 最大值 500 mV  最小值 -500 mV 峰峰值 1000 mV", "频率 29 Hz"))
-      << Readouts();
+      << Readouts(plot);
   Pump(600);
   cyan = ExtentOf(plot, kCyan);
   const TraceExtent red = ExtentOf(plot, kRed);
@@ -211,7 +156,7 @@ TEST_F(OscilloscopeRoad, DemoThenSoundCardThenAnotherRateThenCloseWhileRunning) 
   drive.Choose(CSbqShKProperty::kRate, "96K");
   drive.ClickCheck(CSbqShKProperty::kCh1);
   EXPECT_EQ(Frame()->m_waveIn.m_sampleRate, 96000u);
-  EXPECT_TRUE(WaitForReadouts("CH1: 最大值 800 mV  最小值 -800 mV 峰峰值 1600 mV", "频率 41 Hz")) << Readouts();
+  EXPECT_TRUE(WaitForReadouts(plot, "CH1: 最大值 800 mV  最小值 -800 mV 峰峰值 1600 mV", "频率 41 Hz")) << Readouts(plot);
   Pump(600);
   cyan = ExtentOf(plot, kCyan);
   EXPECT_NEAR(cyan.right, 24000.0 / 96000.0 / 0.5, 0.03);
@@ -263,14 +208,14 @@ TEST_F(OscilloscopeRoad, AnEdgeTriggerOnCH1AtLevelZeroHoldsThePhaseOfSuccessiveF
   drive.Type(CSbqShKProperty::kTriggerLevel, "0");
   drive.Choose(CSbqShKProperty::kTriggerType, "上升沿");
   drive.ClickCheck(CSbqShKProperty::kCh1);
-  ASSERT_TRUE(WaitFor([&] { return starts.Take(6).size() == 6; }, 8000));
+  ASSERT_TRUE(PumpUntil([&] { return starts.Take(6).size() == 6; }, 8000));
   std::vector<int32_t> triggered = starts.Take(5);  // the first frame may precede the feed's first block
   EXPECT_LE(Spread(triggered), step) << ::testing::PrintToString(triggered);
   for (int32_t v : triggered) EXPECT_LE(std::abs(v), step) << v;  // at the level
 
   drive.Choose(CSbqShKProperty::kTriggerType, "不触发");
   starts.Clear();
-  ASSERT_TRUE(WaitFor([&] { return starts.Take(5).size() == 5; }, 8000));
+  ASSERT_TRUE(PumpUntil([&] { return starts.Take(5).size() == 5; }, 8000));
   const std::vector<int32_t> free = starts.Take(4);
   EXPECT_GT(Spread(free), 4 * step) << ::testing::PrintToString(free);
   drive.ClickCheck(CSbqShKProperty::kCh1);
@@ -340,7 +285,7 @@ TEST_F(OscilloscopeRoad, GrabsWriteTheSoundCardsBlocksAndEndWhenTheChannelStops)
   Pick(Bar()->FindComboBox(CSbqPropertyCtrl::ID_FRAME_COUNT), "100帧");
   Click(Bar(), CSbqPropertyCtrl::ID_GRAB);
   ASSERT_TRUE(Frame()->m_recordMng.IsGrabbing());
-  ASSERT_TRUE(WaitFor([&] { return Frame()->m_recordMng.GetFiles().size() >= 1; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return Frame()->m_recordMng.GetFiles().size() >= 1; }, 5000));
   drive.ClickCheck(CSbqShKProperty::kCh2);
   Bar()->OnUpdateCmdUI();
   EXPECT_FALSE(Frame()->m_recordMng.IsGrabbing());
@@ -359,11 +304,11 @@ TEST_F(OscilloscopeRoad, AGrabPlayedBackDrawsTheLiveTraceAndReadouts) {
   StartFeed(paced::TwoSines(kRate, kRate, 800, 20, 500, 30));
   drive.ClickCheck(CSbqShKProperty::kCh1);
   drive.ClickCheck(CSbqShKProperty::kCh2);
-  ASSERT_TRUE(WaitForReadouts("CH1: 最大值 800 mV  最小值 -800 mV 峰峰值 1600 mV", "频率 20 Hz",
+  ASSERT_TRUE(WaitForReadouts(plot, "CH1: 最大值 800 mV  最小值 -800 mV 峰峰值 1600 mV", "频率 20 Hz",
                               "CH2: 最大值 500 mV  最小值 -500 mV 峰峰值 1000 mV", "频率 29 Hz"))
-      << Readouts();
+      << Readouts(plot);
   Pump(1200);
-  const std::string live = Readouts();
+  const std::string live = Readouts(plot);
   const std::vector<int> cyan = PixelsOf(plot, kCyan), red = PixelsOf(plot, kRed);
   ASSERT_GT(cyan.size(), 200u);
   ASSERT_GT(red.size(), 200u);
@@ -382,7 +327,7 @@ TEST_F(OscilloscopeRoad, AGrabPlayedBackDrawsTheLiveTraceAndReadouts) {
 
   ASSERT_TRUE(Frame()->PlayTxtFile(file));
   Pump(600);
-  EXPECT_EQ(Readouts(), live);
+  EXPECT_EQ(Readouts(plot), live);
   EXPECT_EQ(PixelsOf(plot, kCyan), cyan);
   EXPECT_EQ(PixelsOf(plot, kRed), red);
   EXPECT_TRUE(Frame()->m_viewsMng.IsCh1On() && Frame()->m_viewsMng.IsCh2On());
@@ -400,7 +345,7 @@ TEST_F(OscilloscopeRoad, AGrabThatCannotWriteEndsWithAMessageAndTheButtonWorksAg
   StartFeed(paced::TwoSines(kRate, kRate, 800, 20, 500, 30));
   drive.ClickCheck(CSbqShKProperty::kCh1);
   ASSERT_TRUE(GrabAndWait());
-  ASSERT_TRUE(WaitFor([&] { return !boxes.Texts().empty(); }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts().empty(); }, 2000));
   EXPECT_EQ(boxes.Texts()[0].rfind("写入抓帧文件失败：" + plain + "/", 0), 0u) << boxes.Texts()[0];
   EXPECT_FALSE(Frame()->m_recordMng.IsGrabbing());
 

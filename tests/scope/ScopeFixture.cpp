@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTabBar>
 #include <QTest>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include "dsp/CBasicFilter.h"
 #include "dsp/SbqCalCenterMng.h"
 #include "framework/DockPane.h"
+#include "plot/AdvPlot.h"
 #include "scope/CSbqBoxingView.h"
 #include "scope/CSbqChildFrm.h"
 #include "scope/CSbqDoc.h"
@@ -93,6 +96,53 @@ void ShowPaneTab(QWidget* frame, const QString& title) {
       }
 }
 
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (done()) return true;
+    Pump(20);
+  }
+  return done();
+}
+
+TraceExtent ExtentOf(AdvPlot* plot, QRgb colour) {
+  QImage frame;
+  TraceExtent e;
+  if (!plot->RenderFrame(&frame)) return e;
+  const IRect r = plot->PlotRect(), legend = plot->LegendRect();
+  int minX = r.right, maxX = r.left, minY = r.bottom, maxY = r.top;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      if (x >= legend.left && x < legend.right && y >= legend.top && y < legend.bottom) continue;
+      if (frame.pixel(x, y) != colour) continue;
+      ++e.pixels;
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+  const double w = r.Width(), h = r.Height(), mid = r.top + h / 2;
+  e.left = (minX - r.left) / w;
+  e.right = (maxX - r.left) / w;
+  e.above = (mid - minY) / h;
+  e.below = (maxY - mid) / h;
+  return e;
+}
+
+std::string Readouts(AdvPlot* plot) {
+  return plot->GetReadoutTopLeft() + " | " + plot->GetReadoutTopLeft2() + " | " + plot->GetReadoutTopRight() + " | " +
+         plot->GetReadoutTopRight2();
+}
+
+bool WaitForReadouts(AdvPlot* plot, const std::string& left, const std::string& left2, const std::string& right,
+                     const std::string& right2, int ms) {
+  return PumpUntil(
+      [&] {
+        return plot->GetReadoutTopLeft() == left && plot->GetReadoutTopLeft2() == left2 &&
+               (right.empty() || plot->GetReadoutTopRight() == right) &&
+               (right2.empty() || plot->GetReadoutTopRight2() == right2);
+      },
+      ms);
+}
+
 std::vector<HeldSubscription> SubscriptionsOf(SbqCalCenterMng& pipeline, const void* user) {
   std::vector<HeldSubscription> out;
   pipeline.Lock();
@@ -147,7 +197,7 @@ bool NoticeRecorder::eventFilter(QObject* watched, QEvent* event) {
 
 void ScopeTest::SetUp() {
   QDir(QString::fromStdString(testenv::configHome()) + "/tamsordianzi").removeRecursively();
-  app = std::make_unique<CVelmApp>(FullScopeParts());
+  app = std::make_unique<CVelmApp>(Parts());
   ASSERT_TRUE(app->InitInstance());
   mainFrame = app->m_pMainFrame;
   ClickScopeTab(mainFrame);
@@ -159,6 +209,8 @@ void ScopeTest::TearDown() {
   app.reset();
   QDir(QDir::homePath() + "/Quivarel").removeRecursively();
 }
+
+void ScopeTest::ShowPaneTab(const QString& title) { ::ShowPaneTab(Frame(), title); }
 
 CSbqBoxingView* ScopeTest::WaveformView() const {
   return Frame() ? Frame()->m_viewsMng.FindWaveformView() : nullptr;

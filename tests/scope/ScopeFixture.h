@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QObject>
+#include <functional>
+#include <string>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +20,7 @@
 #include "scope/AnalysisViewState.h"
 #include "scope/CSbqMainFrm.h"
 
+class AdvPlot;
 class CSbqBoxingView;
 class DockPane;
 
@@ -36,6 +40,26 @@ void ClickScopeTab(CMainFrame* f);
 
 // Runs the event loop for a moment (queued repaints and closes).
 void Pump(int ms = 20);
+// Runs the event loop until done() holds (true) or ms have passed (false).
+bool PumpUntil(const std::function<bool()>& done, int ms);
+
+// The trace colours of CH1 (COLORREF 0xFFFF00) and CH2 (0x0000FF).
+const QRgb kCyan = qRgb(0, 255, 255);
+const QRgb kRed = qRgb(255, 0, 0);
+
+// Where a colour was drawn inside the plot area, as fractions of its width
+// (left, right) and of its height around the centre line (above, below).
+struct TraceExtent {
+  int pixels = 0;
+  double left = 0, right = 0, above = 0, below = 0;
+};
+TraceExtent ExtentOf(AdvPlot* plot, QRgb colour);
+
+// The plot's four top read-outs, " | " between them.
+std::string Readouts(AdvPlot* plot);
+// Waits until the top read-outs are these (an empty right one: any).
+bool WaitForReadouts(AdvPlot* plot, const std::string& left, const std::string& left2, const std::string& right = {},
+                     const std::string& right2 = {}, int ms = 8000);
 
 // Clicks the tab of the frame's docked pane with that title.
 void ShowPaneTab(QWidget* frame, const QString& title);
@@ -86,6 +110,10 @@ class ScopeTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The application's parts (FullScopeParts unless a test adds to them).
+  virtual InstrumentParts Parts() { return FullScopeParts(); }
+  // Clicks the tab of the frame's docked pane with that title.
+  void ShowPaneTab(const QString& title);
   CSbqMainFrm* Frame() const { return app->m_pSbqMainFrm; }
   CSbqBoxingView* WaveformView() const;
 

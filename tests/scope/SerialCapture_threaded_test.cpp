@@ -363,7 +363,7 @@ TEST_F(SerialCaptureInTheApplication, TheDevicesSixteenBitStreamIsCH1InTheWavefo
   PaneDriver drive;
   drive.pane = dynamic_cast<CSbqPropertyCtrl*>(Frame()->AcquisitionPane());
   ASSERT_TRUE(drive.pane);
-  ShowPaneTab(Frame(), QStringLiteral("属性设置"));
+  ShowPaneTab(QStringLiteral("属性设置"));
   ASSERT_TRUE(WaveformView());
   AdvDsoPlot* plot = WaveformView()->GetDsoPlot();
 
