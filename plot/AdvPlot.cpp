@@ -12,6 +12,7 @@
 #include "plot/AxisFormat.h"
 #include "plot/PlotGeometry.h"
 #include "plot/ScaleLadder.h"
+#include "plot/TraceRaster.h"
 #include "wavedata/WaveMng.h"
 
 namespace {
@@ -291,22 +292,6 @@ void AdvPlot::DrawHintArrows(QPainter& p, const IRect& labelRect, COLORREF hint,
   }
 }
 
-void AdvPlot::DrawTraceGeometry(QPainter& p, const TraceGeometry& g, const QPen& pen) {
-  p.setPen(pen);
-  std::vector<QLine> bars;
-  bars.reserve(g.bars.size());
-  for (const auto& b : g.bars) bars.emplace_back(b[0].x, b[0].y, b[1].x, b[1].y);
-  if (!bars.empty()) p.drawLines(bars.data(), static_cast<int>(bars.size()));
-  std::vector<QPoint> run;
-  for (const auto& line : g.lines) {
-    run.clear();
-    for (const IPoint& pt : line) run.emplace_back(pt.x, pt.y);
-    p.drawPolyline(run.data(), static_cast<int>(run.size()));
-  }
-  const QColor c = pen.color();
-  for (const IPoint& s : g.squares) p.fillRect(s.x - 1, s.y - 1, 3, 3, c);
-}
-
 void AdvPlot::XorInto(QImage& frame, const QImage& scratch, const IRect& r0, int32_t scratchX, int32_t scratchY) {
   const int32_t x0 = std::max({0, r0.left, scratchX}), y0 = std::max({0, r0.top, scratchY});
   const int32_t x1 = std::min({r0.right, frame.width(), scratchX + scratch.width()});
@@ -510,24 +495,11 @@ bool AdvPlot::DrawTitle(QPainter& p) {
 }
 
 bool AdvPlot::DrawTracesXor(QImage& frame, const IRect& plot, const NextTrace& next) {
-  // The scratch covers the plot area only: traces are clipped to it.
-  QImage scratch(plot.Width(), plot.Height(), QImage::Format_RGB32);
-  if (scratch.isNull()) return false;
-  scratch.fill(Qt::black);
-  QPainter sp(&scratch);
-  if (!sp.isActive()) return false;
-  sp.setRenderHint(QPainter::Antialiasing, false);
-  sp.translate(-plot.left, -plot.top);
-  sp.setClipRect(ToQRect(plot));
-  IRect dirty{};  // what the previous trace left on the scratch
+  if (!m_traceRaster) m_traceRaster = std::make_unique<TraceRaster>();
   TraceGeometry g;
   QPen pen;
-  while (next(&g, &pen)) {
-    if (dirty.Width() > 0 && dirty.Height() > 0) sp.fillRect(ToQRect(dirty), Qt::black);
-    dirty = ClipRect(GeometryBounds(g, std::max(1, pen.width()) / 2 + 2), plot);
-    DrawTraceGeometry(sp, g, pen);
-    XorInto(frame, scratch, dirty, plot.left, plot.top);
-  }
+  while (next(&g, &pen))
+    if (!m_traceRaster->Draw(frame, plot, g, pen)) return false;
   return true;
 }
 
