@@ -38,33 +38,35 @@ IRect PaintedBounds(const std::vector<Bar>& bars, const TraceGeometry& g, const 
 // Four pixels at a time (the compiler's vectors, whatever the optimisation level).
 constexpr int32_t kLanes = 4;
 using Lanes = int32_t __attribute__((vector_size(kLanes * 4)));
-using MaskLanes = uint8_t __attribute__((vector_size(kLanes)));
 
-// d[x] ^= colour for the x in [x0, x1) with top[x] <= y < end[x] or, with
-// the mask, m[x] != 0.
-template <bool kMask>
-void XorRow(uint32_t* d, const int32_t* top, const int32_t* end, const uint8_t* m, int32_t y, int32_t x0, int32_t x1,
+// d[x] ^= colour for the x in [x0, x1) with top[x] <= y < end[x] (with
+// spans) or a mask pixel m[x] that is not black (with the mask).
+template <bool kSpans, bool kMask>
+void XorRow(uint32_t* d, const int32_t* top, const int32_t* end, const uint32_t* m, int32_t y, int32_t x0, int32_t x1,
             uint32_t colour) {
   int32_t x = x0;
   const Lanes ys = Lanes{} + y;
   const Lanes cs = Lanes{} + static_cast<int32_t>(colour);
   for (; x + kLanes <= x1; x += kLanes) {
     Lanes t, e, px;
-    std::memcpy(&t, top + x, sizeof t);
-    std::memcpy(&e, end + x, sizeof e);
+    if constexpr (kSpans) {
+      std::memcpy(&t, top + x, sizeof t);
+      std::memcpy(&e, end + x, sizeof e);
+    }
     std::memcpy(&px, d + x, sizeof px);
-    Lanes covered = (ys >= t) & (ys < e);
+    Lanes covered = Lanes{};
+    if constexpr (kSpans) covered = (ys >= t) & (ys < e);
     if constexpr (kMask) {
-      MaskLanes mb;
+      Lanes mb;
       std::memcpy(&mb, m + x, sizeof mb);
-      covered |= __builtin_convertvector(mb, Lanes) != 0;
+      covered |= (mb & 0x00FFFFFF) != 0;
     }
     px ^= cs & covered;
     std::memcpy(d + x, &px, sizeof px);
   }
   for (; x < x1; ++x) {
-    bool covered = y >= top[x] && y < end[x];
-    if constexpr (kMask) covered = covered || m[x] != 0;
+    bool covered = kSpans && y >= top[x] && y < end[x];
+    if constexpr (kMask) covered = covered || (m[x] & 0x00FFFFFFu) != 0;
     if (covered) d[x] ^= colour;
   }
 }
@@ -73,9 +75,9 @@ void XorRow(uint32_t* d, const int32_t* top, const int32_t* end, const uint8_t* 
 
 bool TraceRaster::PrepareMask(const IRect& plot) {
   if (m_mask.isNull() || !(m_maskPlot == plot)) {
-    m_mask = QImage(plot.Width(), plot.Height(), QImage::Format_Grayscale8);
+    m_mask = QImage(plot.Width(), plot.Height(), QImage::Format_RGB32);
     if (m_mask.isNull()) return false;
-    m_mask.fill(0);
+    m_mask.fill(Qt::black);
     m_maskPlot = plot;
   }
   return true;
@@ -156,13 +158,19 @@ bool TraceRaster::Draw(QImage& frame, const IRect& plot, const TraceGeometry& g,
   const int32_t* end = m_end.data() - plot.left;
   for (int32_t y = y0; y < y1; ++y) {
     auto* d = reinterpret_cast<uint32_t*>(frame.scanLine(y));
-    if (haveMask && y >= masked.top && y < masked.bottom)
-      XorRow<true>(d, top, end, m_mask.constScanLine(y - plot.top) - plot.left, y, x0, x1, colour);
-    else
-      XorRow<false>(d, top, end, nullptr, y, x0, x1, colour);
+    if (haveMask && y >= masked.top && y < masked.bottom) {
+      const auto* m = reinterpret_cast<const uint32_t*>(m_mask.constScanLine(y - plot.top)) - plot.left;
+      if (haveSpans)
+        XorRow<true, true>(d, top, end, m, y, x0, x1, colour);
+      else
+        XorRow<false, true>(d, top, end, m, y, x0, x1, colour);
+    } else {
+      XorRow<true, false>(d, top, end, nullptr, y, x0, x1, colour);
+    }
   }
   // The mask is left clear for the next trace.
   for (int32_t y = masked.top; y < masked.bottom; ++y)
-    std::memset(m_mask.scanLine(y - plot.top) + (masked.left - plot.left), 0, static_cast<size_t>(masked.Width()));
+    std::fill_n(reinterpret_cast<uint32_t*>(m_mask.scanLine(y - plot.top)) + (masked.left - plot.left), masked.Width(),
+                0xFF000000u);
   return true;
 }

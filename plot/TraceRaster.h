@@ -9,8 +9,9 @@
 // (solid, one pixel wide) are kept as one span per column, as QPainter
 // draws them (from the upper end down to, not including, the lower end; a
 // bar of no length is one pixel); everything else is drawn by QPainter
-// into an 8-bit coverage mask. One pass over the covered rows then combines
-// spans and mask with the frame. Trace pens are opaque.
+// into a coverage mask (RGB32, the format QPainter draws fastest). One pass
+// over the covered rows then combines spans and mask with the frame. Trace
+// pens are opaque.
 
 #include <QImage>
 #include <QPen>
@@ -29,7 +30,7 @@ class TraceRaster {
  private:
   bool PrepareMask(const IRect& plot);
 
-  QImage m_mask;                      // plot-sized, zero outside a trace being drawn
+  QImage m_mask;                      // plot-sized, black outside a trace being drawn
   IRect m_maskPlot{};                 // the plot area the mask was made for
   std::vector<int32_t> m_top, m_end;  // per column: the bar span [top, end), none when equal
   std::vector<std::array<IPoint, 2>> m_rest;  // the bars left to the painter
