@@ -1,6 +1,6 @@
 #pragma once
-// What the recorder's benchmarks share: processor clocks and the timing of a
-// plot's full zoom-out repaint.
+// What the recorder's benchmarks share: the timing of a plot's full zoom-out
+// repaint.
 //
 // TimeZoomOutRepaints paints the plot's whole X range 0..total, each paint
 // at a slightly other window so that no column comes from a cache, and
@@ -8,7 +8,6 @@
 // paints of a process load fonts and settle the allocator's large-block
 // handling; they are painted first and not counted.
 
-#include <sys/resource.h>
 #include <time.h>
 
 #include <QImage>
@@ -16,21 +15,8 @@
 #include <cmath>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "plot/AdvPlot.h"
-
-inline double CpuSeconds(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// Processor time of the finished children (user and system).
-inline double ChildCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 struct RepaintTimes {
   double medianMs = NAN, meanMs = NAN, worstMs = NAN;
@@ -47,9 +33,9 @@ inline RepaintTimes TimeZoomOutRepaints(AdvPlot* plot, double total, int paints 
   std::vector<double> ms;
   for (int i = 0; i < paints; ++i) {
     plot->SetXRange(0, total * (1.0 + 0.01 * i), false, false);
-    const double c0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double c0 = benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID);
     if (!plot->RenderFrame(&frame)) break;
-    ms.push_back((CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e3);
+    ms.push_back((benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e3);
   }
   if (ms.empty()) return t;
   std::sort(ms.begin(), ms.end());

@@ -44,21 +44,21 @@ void KeepBest(Run* best, const Run& r) {
 
 Run SoxDecode(const std::string& wav) {
   Run run;
-  const double cpu0 = ChildCpuSeconds();
+  const double cpu0 = benchcpu::ChildSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   if (std::system(("sox '" + wav + "' -t raw /dev/null 2>/dev/null").c_str()) != 0) return run;
   run.seconds = Seconds(t0);
-  run.cpuSeconds = ChildCpuSeconds() - cpu0;
+  run.cpuSeconds = benchcpu::ChildSeconds() - cpu0;
   return run;
 }
 
 Run ImportOnce(JlyMngCenter& centre, const std::string& wav) {
   Run run;
-  const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double cpu0 = benchcpu::Seconds(CLOCK_PROCESS_CPUTIME_ID);
   const auto t0 = std::chrono::steady_clock::now();
   if (!centre.ImportFile(wav)) return run;
   run.seconds = Seconds(t0);
-  run.cpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+  run.cpuSeconds = benchcpu::Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
   return run;
 }
 

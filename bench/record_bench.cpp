@@ -69,7 +69,7 @@ struct RecordRun {
 RecordRun Record(JlyMngCenter& centre, CJlyView& view) {
   RecordRun run;
   centre.m_bCh1 = centre.m_bCh2 = true;
-  const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double cpu0 = benchcpu::Seconds(CLOCK_PROCESS_CPUTIME_ID);
   const auto t0 = std::chrono::steady_clock::now();
   if (!centre.StartRecord(recordflags::WriteFile)) return run;
   for (;;) {
@@ -81,20 +81,20 @@ RecordRun Record(JlyMngCenter& centre, CJlyView& view) {
   }
   centre.StopRecord();
   run.seconds = Seconds(t0);
-  run.cpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+  run.cpuSeconds = benchcpu::Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
   (void)view;
   return run;
 }
 
 RecordRun SoxCopy(const std::string& dir) {
   RecordRun run;
-  const double cpu0 = ChildCpuSeconds();
+  const double cpu0 = benchcpu::ChildSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   const std::string cmd = "sox -t raw -r 192000 -e signed-integer -b 16 -c 2 '" + dir + "/in.raw' '" + dir +
                           "/sox.wav' 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return run;
   run.seconds = Seconds(t0);
-  run.cpuSeconds = ChildCpuSeconds() - cpu0;
+  run.cpuSeconds = benchcpu::ChildSeconds() - cpu0;
   std::filesystem::remove(dir + "/sox.wav");
   return run;
 }

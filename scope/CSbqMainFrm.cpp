@@ -12,6 +12,8 @@
 #include "app/CVelmApp.h"
 #include "app/VolumeControl.h"
 #include "framework/DockPane.h"
+#include "scope/CSbqFileProperty.h"
+#include "scope/CSbqFilterFileProperty.h"
 #include "platform/MessageBox.h"
 #include "resources/Resources.h"
 #include "scope/CSbqPropertyCtrl.h"
@@ -63,7 +65,9 @@ void CSbqMainFrm::BeginTeardown() {
     app->m_pSbqMainFrm = nullptr;
     app->m_bSbqFrameReady = false;
   }
-  // Every view drops its subscriptions while the pipeline is whole.
+  // No grab tells a pane any more; every view drops its subscriptions while
+  // the pipeline is whole.
+  m_recordMng.SetNoticeTargets(nullptr, nullptr);
   m_viewsMng.CloseAllViews();
 }
 
@@ -105,6 +109,7 @@ int CSbqMainFrm::OnCreate() {
   setStatusBar(m_wndStatusBar);
 
   if (!CreatePanes()) return -1;
+  m_recordMng.SetNoticeTargets(m_wndSbqProperty, m_wndFileProperty);
   for (DockPane* p : {m_wndFengxiProperty, m_wndSbqProperty, m_wndFilterFileProperty, m_wndFileProperty})
     p->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
   addDockWidget(Qt::RightDockWidgetArea, m_wndFengxiProperty);
@@ -130,8 +135,8 @@ bool CSbqMainFrm::CreatePanes() {
   // A pane whose own class is not built yet is a plain pane of its id and title.
   if (!(m_wndFengxiProperty = make(new DockPane, kAnalysisPane))) return false;
   if (!(m_wndSbqProperty = make(NewAcquisitionPane(this), kAcquisitionPane))) return false;
-  if (!(m_wndFileProperty = make(new DockPane, kDataFilePane))) return false;
-  if (!(m_wndFilterFileProperty = make(new DockPane, kFilterFilePane))) return false;
+  if (!(m_wndFileProperty = make(new CSbqFileProperty(this), kDataFilePane))) return false;
+  if (!(m_wndFilterFileProperty = make(new CSbqFilterFileProperty(this), kFilterFilePane))) return false;
   return true;
 }
 
@@ -204,6 +209,8 @@ void CSbqMainFrm::SelectUsbDevice(const std::string& name) {
   else
     m_pUsbWave = std::make_unique<CSbqUsbWave>(device, this, &CSbqMainFrm::OnWaveUpdate);
 }
+
+bool CSbqMainFrm::PlayTxtFile(const std::string& path) { return m_recordWave.LoadTxtFile(path); }
 
 bool CSbqMainFrm::IsOtherSourceRunning() {
   const char* text = nullptr;
