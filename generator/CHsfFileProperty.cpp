@@ -10,6 +10,7 @@
 #include "app/CFilePropertyToolBar.h"
 #include "app/CTipTreeCtrl.h"
 #include "app/CVelmApp.h"
+#include "generator/CHsfGenFileDlg.h"
 #include "app/SettingDefaults.h"
 #include "framework/CommandIcons.h"
 #include "framework/DialogService.h"
@@ -30,7 +31,12 @@ CHsfFileProperty::CHsfFileProperty(HsfFileMng* files, CRegKeyClass* settings, QW
     : CDataFilePane({IDC_FOLDER, IDC_TREE, IDR_RELOAD_BAR, setting::HsfDir, ID_RELOAD, ID_OPEN_FILE, 0,
                      ID_DELETE_FILES, IDR_FILE_MENU, IDR_FILES_MENU},
                     settings, parent),
-      m_files(files) {}
+      m_files(files) {
+  m_exportFactory = [](int command, const QString& folder, QWidget* owner) -> QDialog* {
+    CVelmApp* app = VelmApp();
+    return NewHsfExportDialog(command, folder, app ? &app->m_tempFileMng : nullptr, owner);
+  };
+}
 
 CHsfFileProperty::~CHsfFileProperty() = default;
 

@@ -49,6 +49,37 @@ bool WriteAll(const std::string& path, std::string_view data) {
   return closed && written;
 }
 
+ChunkedFile::~ChunkedFile() {
+  if (m_file) std::fclose(m_file);
+}
+
+bool ChunkedFile::Open(const std::string& path) {
+  m_path = path;
+  m_file = std::fopen(path.c_str(), "wb");
+  if (!m_file) LogFileFailure(path.c_str(), "cannot create the file", errno);
+  m_ok = m_file != nullptr;
+  m_text.clear();
+  m_text.reserve(kPiece + 1024);
+  return m_ok;
+}
+
+void ChunkedFile::Flush() {
+  if (m_ok && m_file && !m_text.empty() && std::fwrite(m_text.data(), 1, m_text.size(), m_file) != m_text.size()) {
+    LogFileFailure(m_path.c_str(), "write failed", errno);
+    m_ok = false;
+  }
+  m_text.clear();
+}
+
+bool ChunkedFile::Close() {
+  if (!m_file) return false;
+  Flush();
+  const bool closed = std::fclose(m_file) == 0;
+  if (m_ok && !closed) LogFileFailure(m_path.c_str(), "write failed", errno);
+  m_file = nullptr;
+  return m_ok && closed;
+}
+
 }  // namespace textfile
 
 namespace {

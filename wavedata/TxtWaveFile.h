@@ -5,6 +5,7 @@
 // waveform export writers share.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,35 @@ std::string GbkFromUtf8(const std::string& utf8);
 std::string Utf8FromGbk(const std::string& gbk);
 // Creates (replaces) the file and writes all of data; false on any failure.
 bool WriteAll(const std::string& path, std::string_view data);
+
+// A text file written in pieces: the caller appends to Text() and calls
+// FlushWhenFull after each item; a full piece goes to the file and the
+// buffer is reused, so a file of any size costs one piece of memory.
+class ChunkedFile {
+ public:
+  static constexpr size_t kPiece = size_t{1} << 20;
+  ChunkedFile() = default;
+  ~ChunkedFile();
+  ChunkedFile(const ChunkedFile&) = delete;
+  ChunkedFile& operator=(const ChunkedFile&) = delete;
+
+  // Creates (replaces) the file; false when it cannot be created.
+  bool Open(const std::string& path);
+  std::string& Text() { return m_text; }
+  void FlushWhenFull() {
+    if (m_text.size() >= kPiece) Flush();
+  }
+  // Writes the rest and closes; false when any byte did not reach the file.
+  bool Close();
+
+ private:
+  void Flush();
+
+  FILE* m_file = nullptr;
+  std::string m_path;
+  std::string m_text;
+  bool m_ok = true;
+};
 // Runs f; an exception (out of memory on a huge file) becomes false.
 template <typename F>
 bool NoThrow(F&& f) noexcept {

@@ -1,60 +1,67 @@
 #include "wavedata/WaveExportFiles.h"
 
-#include <cinttypes>
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
-#include <vector>
+#include <charconv>
+#include <cstring>
+#include <cstdint>
 
 #include "wavedata/TxtWaveFile.h"
 
 namespace {
 
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
-  char buf[64];
-  va_list ap;
-  va_start(ap, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+// Numbers are put into a line buffer without a format string: these writers
+// put out millions of small numbers. Each Put returns the end of what it put.
+char* PutDecimal(char* at, int64_t v, int minWidth = 0) {
+  char* end = std::to_chars(at, at + 24, v).ptr;
+  const int n = static_cast<int>(end - at);
+  if (n >= minWidth) return end;
+  std::memmove(at + (minWidth - n), at, static_cast<size_t>(n));  // right-aligned
+  std::memset(at, ' ', static_cast<size_t>(minWidth - n));
+  return at + minWidth;
 }
 
-std::string Binary(uint32_t v) {
-  if (v == 0) return "0";
-  std::string s;
-  for (; v; v >>= 1) s.insert(s.begin(), static_cast<char>('0' + (v & 1)));
-  return s;
+// A MIF number by radix code (lower-case digits); `masked` is the value cut
+// to the word width. At most 33 characters.
+char* PutMifNumber(char* at, int radix, int64_t value, uint32_t masked) {
+  static constexpr int kBase[] = {2, 8, 10, 10, 16};
+  if (radix == 2) return PutDecimal(at, value);
+  return std::to_chars(at, at + 33, masked, kBase[radix]).ptr;
 }
 
-// A MIF number by radix code; `masked` is the value cut to the word width.
-std::string MifNumber(int radix, int64_t value, uint32_t masked) {
-  switch (radix) {
-    case 0:
-      return Binary(masked);
-    case 1:
-      return Format("%o", masked);
-    case 2:
-      return Format("%" PRId64, value);
-    case 3:
-      return Format("%u", masked);
-    default:
-      return Format("%x", masked);
-  }
+void AppendDecimal(std::string& out, int64_t v) {
+  char buf[24];
+  out.append(buf, static_cast<size_t>(PutDecimal(buf, v) - buf));
 }
 
 const char* const kRadixNames[] = {"BIN", "OCT", "DEC", "UNS", "HEX"};
 
 // Intel HEX records ---------------------------------------------------------
 
+// Two upper-case hex digits of a byte.
+char* PutHexByte(char* at, unsigned byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  at[0] = kDigits[(byte >> 4) & 0xF];
+  at[1] = kDigits[byte & 0xF];
+  return at + 2;
+}
+
 void AppendRecord(std::string& out, uint8_t type, uint16_t offset, const uint8_t* data, size_t n) {
   unsigned sum = static_cast<unsigned>(n) + (offset >> 8) + (offset & 0xFF) + type;
-  out += Format(":%02X%04X%02X", static_cast<unsigned>(n), offset, type);
+  char line[1 + 8 + 2 * 255 + 4];
+  char* at = line;
+  *at++ = ':';
+  at = PutHexByte(at, static_cast<unsigned>(n));
+  at = PutHexByte(at, offset >> 8);
+  at = PutHexByte(at, offset & 0xFF);
+  at = PutHexByte(at, type);
   for (size_t i = 0; i < n; ++i) {
-    out += Format("%02X", data[i]);
+    at = PutHexByte(at, data[i]);
     sum += data[i];
   }
-  out += Format("%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+  at = PutHexByte(at, (0x100 - (sum & 0xFF)) & 0xFF);
+  *at++ = '\r';
+  *at++ = '\n';
+  out.append(line, static_cast<size_t>(at - line));
 }
 
 void WriteHexExtAddress(std::string& out, uint16_t segment) {
@@ -62,35 +69,28 @@ void WriteHexExtAddress(std::string& out, uint16_t segment) {
   AppendRecord(out, 0x04, 0, s, 2);
 }
 
-// The data records of a byte image, with an extended linear address record
-// before every new 64 KiB segment.
-void WriteHexByteRecords(std::string& out, const std::vector<uint8_t>& image) {
-  for (size_t at = 0, record = 0; at < image.size(); at += 16, ++record) {
-    if (record > 0 && record % 4096 == 0) WriteHexExtAddress(out, static_cast<uint16_t>(record / 4096));
-    const size_t n = std::min<size_t>(16, image.size() - at);
-    AppendRecord(out, 0x00, static_cast<uint16_t>((record * 16) & 0xFFFF), image.data() + at, n);
-  }
-}
-
-// Words most significant byte first, as a byte image.
-void WriteHexWordRecords(std::string& out, const int32_t* values, int64_t count, int bytesPerWord) {
-  std::vector<uint8_t> image;
-  image.reserve(static_cast<size_t>(count * bytesPerWord));
-  for (int64_t i = 0; i < count; ++i) {
-    const uint32_t v = static_cast<uint32_t>(values[i]);
-    for (int b = bytesPerWord - 1; b >= 0; --b) image.push_back(static_cast<uint8_t>(v >> (8 * b)));
-  }
-  WriteHexByteRecords(out, image);
-}
-
 constexpr int64_t kHexMaxBytes = int64_t{1} << 32;  // what 16-bit segments can address
 
-bool WriteHexImage(const std::string& path, const std::string& records) {
-  std::string out;
+// The image of `size` bytes as data records of 16 bytes, with an extended
+// linear address record before every new 64 KiB segment, between the first
+// segment's address record and the end record. fill(offset, n, out) gives
+// the image's bytes offset..offset+n-1.
+template <typename Fill>
+bool WriteHexImage(const std::string& path, uint64_t size, Fill fill) {
+  textfile::ChunkedFile file;
+  if (!file.Open(path)) return false;
+  std::string& out = file.Text();
   WriteHexExtAddress(out, 0);
-  out += records;
+  uint8_t data[16];
+  for (uint64_t at = 0, record = 0; at < size; at += 16, ++record) {
+    if (record > 0 && record % 4096 == 0) WriteHexExtAddress(out, static_cast<uint16_t>(record / 4096));
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(16, size - at));
+    fill(at, n, data);
+    AppendRecord(out, 0x00, static_cast<uint16_t>((record * 16) & 0xFFFF), data, n);
+    file.FlushWhenFull();
+  }
   out += ":00000001FF";
-  return textfile::WriteAll(path, out);
+  return file.Close();
 }
 
 }  // namespace
@@ -99,7 +99,9 @@ bool WriteCArrayFile(int bits, const std::string& path, const int32_t* values, i
   return textfile::NoThrow([&] {
     if ((bits != 8 && bits != 16 && bits != 32) || count <= 0 || !values) return false;
     const int width = bits == 8 ? 3 : bits == 16 ? 5 : 10;
-    std::string out;
+    textfile::ChunkedFile file;
+    if (!file.Open(path)) return false;
+    std::string& out = file.Text();
     if (bits == 8) {
       bool negative = false;
       for (int64_t i = 0; i < count && !negative; ++i) negative = values[i] < 0;
@@ -107,13 +109,19 @@ bool WriteCArrayFile(int bits, const std::string& path, const int32_t* values, i
     } else {
       out = "int datas[]={";
     }
-    for (int64_t i = 0; i < count; ++i) {
-      if (i % 10 == 0) out += "\r\n               ";
-      out += Format("%*d", width, values[i]);
-      if (i + 1 < count) out += ",";
+    static constexpr char kIndent[] = "\r\n               ";
+    char line[sizeof kIndent + 10 * 26];
+    for (int64_t first = 0; first < count; first += 10) {  // ten values a line
+      char* at = std::copy(kIndent, kIndent + sizeof kIndent - 1, line);
+      for (int64_t i = first; i < std::min(first + 10, count); ++i) {
+        at = PutDecimal(at, values[i], width);
+        if (i + 1 < count) *at++ = ',';
+      }
+      out.append(line, static_cast<size_t>(at - line));
+      file.FlushWhenFull();
     }
     out += "};";
-    return textfile::WriteAll(path, out);
+    return file.Close();
   });
 }
 
@@ -124,25 +132,36 @@ bool WriteMifFile(int addressRadix, const int32_t* values, const std::string& pa
         depth < 0 || (depth > 0 && !values) || depth > 0xFFFFFFFFLL)
       return false;
     const uint32_t mask = width == 32 ? 0xFFFFFFFFu : (uint32_t{1} << width) - 1;
-    std::string out = Format("WIDTH=%d;\r\nDEPTH=%" PRId64 ";\r\n", width, depth);
+    textfile::ChunkedFile file;
+    if (!file.Open(path)) return false;
+    std::string& out = file.Text();
+    out += "WIDTH=";
+    AppendDecimal(out, width);
+    out += ";\r\nDEPTH=";
+    AppendDecimal(out, depth);
+    out += ";\r\n";
     out += std::string("ADDRESS_RADIX=") + kRadixNames[addressRadix] + ";\r\n";
     out += std::string("DATA_RADIX=") + kRadixNames[dataRadix] + ";\r\n";
     out += "CONTENT BEGIN\r\n\r\n";
+    char line[80];
     for (int64_t i = 0; i < depth; ++i) {
-      out += MifNumber(addressRadix, i, static_cast<uint32_t>(i)) + ":";
-      out += MifNumber(dataRadix, values[i], static_cast<uint32_t>(values[i]) & mask) + ";\r\n";
+      char* at = PutMifNumber(line, addressRadix, i, static_cast<uint32_t>(i));
+      *at++ = ':';
+      at = PutMifNumber(at, dataRadix, values[i], static_cast<uint32_t>(values[i]) & mask);
+      *at++ = ';', *at++ = '\r', *at++ = '\n';
+      out.append(line, static_cast<size_t>(at - line));
+      file.FlushWhenFull();
     }
     out += "END;";
-    return textfile::WriteAll(path, out);
+    return file.Close();
   });
 }
 
 bool WriteHexFileBytes(const std::string& path, const uint8_t* bytes, int64_t count, int bits) {
   return textfile::NoThrow([&] {
     if (bits != 8 || count < 0 || (count > 0 && !bytes) || count > kHexMaxBytes) return false;
-    std::string records;
-    WriteHexByteRecords(records, std::vector<uint8_t>(bytes, bytes + count));
-    return WriteHexImage(path, records);
+    return WriteHexImage(path, static_cast<uint64_t>(count),
+                         [bytes](uint64_t at, size_t n, uint8_t* out) { std::copy_n(bytes + at, n, out); });
   });
 }
 
@@ -150,8 +169,16 @@ bool WriteHexFileWords(const std::string& path, const int32_t* values, int64_t c
   return textfile::NoThrow([&] {
     if ((bits != 16 && bits != 32) || count < 0 || (count > 0 && !values) || count * (bits / 8) > kHexMaxBytes)
       return false;
-    std::string records;
-    WriteHexWordRecords(records, values, count, bits / 8);
-    return WriteHexImage(path, records);
+    const int bytesPerWord = bits / 8;  // most significant byte first
+    return WriteHexImage(path, static_cast<uint64_t>(count) * bytesPerWord,
+                         [values, bytesPerWord](uint64_t at, size_t n, uint8_t* out) {
+                           // A record starts on a word and holds whole words.
+                           const int32_t* word = values + at / bytesPerWord;
+                           for (size_t k = 0; k < n; k += bytesPerWord, ++word) {
+                             const uint32_t v = static_cast<uint32_t>(*word);
+                             for (int b = 0; b < bytesPerWord; ++b)
+                               out[k + b] = static_cast<uint8_t>(v >> (8 * (bytesPerWord - 1 - b)));
+                           }
+                         });
   });
 }

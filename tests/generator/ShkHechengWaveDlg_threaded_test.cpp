@@ -59,8 +59,9 @@ TEST(ShkHechengWaveDlgThreaded, EditsWhilePlayingNeverPlayAPartOfAList) {
   }
   stop = true;
   feeder.join();
-  centre.StopCH1();
+  // Taken before the stop: a block made while the channel stops is silent.
   const std::vector<uint8_t> bytes = device->Written();
+  centre.StopCH1();
   const int64_t blocks = static_cast<int64_t>(bytes.size()) / 4 / block;
   ASSERT_GT(blocks, 10);
   for (int64_t b = 0; b < blocks; ++b) {
