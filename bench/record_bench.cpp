@@ -8,7 +8,6 @@
 // under 16 ms.
 
 #include <alsa/asoundlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "RatioReporter.h"
+#include "RepaintTiming.h"
 #include "recorder/CJlyView.h"
 #include "recorder/JlyMngCenter.h"
 #include "wavedata/TempFileMng.h"
@@ -136,50 +136,21 @@ int main(int argc, char** argv) {
     // The whole recording on the screen: every column from the summaries.
     AdvDsoPlot* plot = view.Plot();
     const double total = kFrames * 1e9 / kRate;
-    std::vector<double> paints;
-    constexpr int kWarmUp = 5, kPaints = 30;
-    QImage frame;
-    // The first paints of a process load fonts and settle the allocator's
-    // large-block handling; they are not what a repaint costs.
-    for (int i = 0; i < kWarmUp; ++i) {
-      plot->SetXRange(0, total * (0.5 + 0.01 * i), false, false);
-      plot->RenderFrame(&frame);
-    }
-    for (int i = 0; i < kPaints; ++i) {
-      // A changed window each time, so that no column comes from the cache.
-      plot->SetXRange(0, total * (1.0 + 0.01 * i), false, false);
-      const double c0 = benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID);
-      if (!plot->RenderFrame(&frame)) break;
-      const double ms = (benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e3;
-
-      paints.push_back(ms);
-    }
-    std::sort(paints.begin(), paints.end());
-    double sumMs = 0;
-    for (double ms : paints) sumMs += ms;
-    const double medianMs = paints.empty() ? NAN : paints[paints.size() / 2];
-    const double worstMs = paints.empty() ? NAN : paints.back();
+    const RepaintTimes paint = TimeZoomOutRepaints(plot, total);
     std::printf("repaint of the whole recording (full-scale noise: every column a full-height line) at %dx%d: "
                 "median %.2f ms, mean %.2f ms, worst %.2f ms processor\n",
-                frame.width(), frame.height(), medianMs, sumMs / static_cast<double>(paints.size()), worstMs);
+                paint.width, paint.height, paint.medianMs, paint.meanMs, paint.worstMs);
     {
       // The same paints without traces: what the frame (grid, axes, labels)
       // costs, to show how much of the repaint is the traces.
       WaveMng empty(nullptr);
       plot->SetWaveMng(&empty);
-      std::vector<double> bare;
-      for (int i = 0; i < kPaints; ++i) {
-        plot->SetXRange(0, total * (1.0 + 0.01 * i), false, false);
-        const double c0 = benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID);
-        plot->RenderFrame(&frame);
-        bare.push_back((benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e3);
-      }
-      std::sort(bare.begin(), bare.end());
-      std::printf("  of which the frame without traces: median %.2f ms processor\n", bare[bare.size() / 2]);
+      std::printf("  of which the frame without traces: median %.2f ms processor\n",
+                  TimeZoomOutRepaints(plot, total).medianMs);
       plot->SetWaveMng(&centre.m_waveMng);
     }
-    targets.Check("repaint is 1920x1080", frame.width() == 1920 && frame.height() == 1080);
-    targets.AtMost("full zoom-out repaint, median processor ms", medianMs, 16.0);
+    targets.Check("repaint is 1920x1080", paint.width == 1920 && paint.height == 1080);
+    targets.AtMost("full zoom-out repaint, median processor ms", paint.medianMs, 16.0);
     for (const std::string& f : centre.m_recordMng.GetFiles()) std::filesystem::remove(f);
   }
   std::error_code ec;

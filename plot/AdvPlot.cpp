@@ -16,6 +16,7 @@
 #include "plot/AxisFormat.h"
 #include "plot/PlotGeometry.h"
 #include "plot/ScaleLadder.h"
+#include "plot/TraceRaster.h"
 #include "wavedata/WaveMng.h"
 
 namespace {
@@ -295,22 +296,6 @@ void AdvPlot::DrawHintArrows(QPainter& p, const IRect& labelRect, COLORREF hint,
   }
 }
 
-void AdvPlot::DrawTraceGeometry(QPainter& p, const TraceGeometry& g, const QPen& pen) {
-  p.setPen(pen);
-  std::vector<QLine> bars;
-  bars.reserve(g.bars.size());
-  for (const auto& b : g.bars) bars.emplace_back(b[0].x, b[0].y, b[1].x, b[1].y);
-  if (!bars.empty()) p.drawLines(bars.data(), static_cast<int>(bars.size()));
-  std::vector<QPoint> run;
-  for (const auto& line : g.lines) {
-    run.clear();
-    for (const IPoint& pt : line) run.emplace_back(pt.x, pt.y);
-    p.drawPolyline(run.data(), static_cast<int>(run.size()));
-  }
-  const QColor c = pen.color();
-  for (const IPoint& s : g.squares) p.fillRect(s.x - 1, s.y - 1, 3, 3, c);
-}
-
 void AdvPlot::XorInto(QImage& frame, const QImage& scratch, const IRect& r0, int32_t scratchX, int32_t scratchY) {
   const int32_t x0 = std::max({0, r0.left, scratchX}), y0 = std::max({0, r0.top, scratchY});
   const int32_t x1 = std::min({r0.right, frame.width(), scratchX + scratch.width()});
@@ -523,70 +508,12 @@ bool AdvPlot::DrawTitle(QPainter& p) {
   return true;
 }
 
-namespace {
-
-// frame ^= scratch (RGB bits) over the column spans of plot; then the spans
-// of the scratch are black again. The scratch's pixel (0, 0) is the plot's
-// top-left corner.
-void XorAndClearSpans(QImage& frame, QImage& scratch, const IRect& plot, const std::vector<int32_t>& top,
-                      const std::vector<int32_t>& bottom) {
-  uchar* fbits = frame.bits();
-  uchar* sbits = scratch.bits();
-  const qsizetype fstride = frame.bytesPerLine(), sstride = scratch.bytesPerLine();
-  const int32_t x1 = std::min(plot.right, static_cast<int32_t>(frame.width()));
-  const int32_t y1 = std::min(plot.bottom, static_cast<int32_t>(frame.height()));
-  for (int32_t x = std::max(0, plot.left); x < x1; ++x) {
-    const size_t c = static_cast<size_t>(x - plot.left);
-    if (c >= top.size()) break;
-    const int32_t yb = std::min(bottom[c], y1);
-    for (int32_t y = std::max({0, top[c], plot.top}); y < yb; ++y) {
-      auto* d = reinterpret_cast<QRgb*>(fbits + y * fstride) + x;
-      auto* s = reinterpret_cast<QRgb*>(sbits + (y - plot.top) * sstride) + (x - plot.left);
-      *d ^= (*s & 0x00FFFFFFu);
-      *s = 0xFF000000u;
-    }
-  }
-}
-
-}  // namespace
-
 bool AdvPlot::DrawTracesXor(QImage& frame, const IRect& plot, const NextTrace& next) {
-  // The scratch covers the plot area only: traces are clipped to it. It is
-  // kept from frame to frame while the plot keeps its size; every trace's
-  // pixels are cleared after it is combined, so the scratch is whole black
-  // at the start of every frame.
-  QImage& scratch = m_scratch;
-  if (scratch.width() != plot.Width() || scratch.height() != plot.Height() || !m_scratchClean) {
-    scratch = QImage(plot.Width(), plot.Height(), QImage::Format_RGB32);
-    if (scratch.isNull()) return false;
-    scratch.fill(Qt::black);
-  }
-  m_scratchClean = false;
-  QPainter sp(&scratch);
-  if (!sp.isActive()) return false;
-  sp.setRenderHint(QPainter::Antialiasing, false);
-  sp.translate(-plot.left, -plot.top);
-  sp.setClipRect(ToQRect(plot));
-  IRect dirty{};  // what the previous trace left on the scratch, when spans were not used
+  if (!m_traceRaster) m_traceRaster = std::make_unique<TraceRaster>();
   TraceGeometry g;
   QPen pen;
-  std::vector<int32_t> top, bottom;
-  // Beyond a few crossings per column the bounding box is the cheaper way.
-  const int64_t budget = 8 * int64_t{std::max(1, plot.Width())};
-  while (next(&g, &pen)) {
-    if (dirty.Width() > 0 && dirty.Height() > 0) sp.fillRect(ToQRect(dirty), Qt::black);
-    dirty = {};
-    const int32_t margin = std::max(1, pen.width()) / 2 + 2;
-    const bool spans = GeometryColumnSpans(g, margin, plot, budget, &top, &bottom);
-    if (!spans) dirty = ClipRect(GeometryBounds(g, margin), plot);
-    DrawTraceGeometry(sp, g, pen);
-    if (spans)
-      XorAndClearSpans(frame, scratch, plot, top, bottom);
-    else
-      XorInto(frame, scratch, dirty, plot.left, plot.top);
-  }
-  if (dirty.Width() > 0 && dirty.Height() > 0) sp.fillRect(ToQRect(dirty), Qt::black);
-  m_scratchClean = true;
+  while (next(&g, &pen))
+    if (!m_traceRaster->Draw(frame, plot, g, pen)) return false;
   return true;
 }
 

@@ -33,6 +33,7 @@
 #include "plot/PlotRanges.h"
 
 class QPainter;
+class TraceRaster;
 class WaveMng;
 struct AxisText;
 struct TraceGeometry;
@@ -233,16 +234,15 @@ class AdvPlot : public QWidget {
   // lines' height, width and bottom of *out.
   void BeginReadoutLines(QPainter& p, const std::string& name, ReadoutPoint* out);
   // Draws the traces that `next` yields (false when there are no more), one
-  // at a time on a black scratch of the plot area, clipped to it, each
-  // combined with the frame by exclusive-or. False when the scratch cannot be made.
+  // at a time as on a black scratch of the plot area, clipped to it, each
+  // combined with the frame by exclusive-or (see TraceRaster). False when
+  // its mask cannot be made.
   using NextTrace = std::function<bool(TraceGeometry* geometry, QPen* pen)>;
   bool DrawTracesXor(QImage& frame, const IRect& plot, const NextTrace& next);
   // One Y axis with ticks, labels, zero line and caption; leftSide mirrors.
   bool DrawOneYAxis(QPainter& p, YAxisInfo& axis, bool leftSide);
   // The arrows of a drag hint in a label rectangle.
   void DrawHintArrows(QPainter& p, const IRect& labelRect, COLORREF hint, bool vertical);
-  // One trace's geometry in pen, clipped to the plot.
-  static void DrawTraceGeometry(QPainter& p, const TraceGeometry& g, const QPen& pen);
   // frame ^= scratch (RGB bits) over r (frame pixels); the scratch's pixel
   // (0, 0) lies at (scratchX, scratchY) of the frame.
   static void XorInto(QImage& frame, const QImage& scratch, const IRect& r, int32_t scratchX, int32_t scratchY);
@@ -305,11 +305,10 @@ class AdvPlot : public QWidget {
   std::recursive_mutex m_lock;
   // Interaction state (AdvPlotInput.cpp).
   std::unique_ptr<PlotMouse> m_mouse;
+  std::unique_ptr<TraceRaster> m_traceRaster;  // kept between paints
   bool m_snapshotPending = false;
   std::string m_snapshotPath;
   QImage m_lastFrame;
-  QImage m_scratch;  // the traces' scratch, kept between frames (under the lock)
-  bool m_scratchClean = false;  // the scratch is whole black
   std::mutex m_invalidLock;   // guards the two below
   QRect m_pendingInvalid;
   bool m_invalidQueued = false;

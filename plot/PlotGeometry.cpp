@@ -185,59 +185,6 @@ IRect GeometryBounds(const TraceGeometry& g, int32_t margin) {
   return {sat(l - m + 1), sat(t - m + 1), sat(int64_t{r} + m), sat(int64_t{b} + m)};
 }
 
-bool GeometryColumnSpans(const TraceGeometry& g, int32_t margin, const IRect& limit, int64_t budget,
-                         std::vector<int32_t>* top, std::vector<int32_t>* bottom) {
-  const int32_t w = std::max(0, limit.Width());
-  // Raw spans (inclusive) of the primitives, before the margin.
-  std::vector<int32_t> lo(static_cast<size_t>(w), INT32_MAX), hi(static_cast<size_t>(w), INT32_MIN);
-  const int64_t m = std::max(0, margin);
-  int64_t cost = 0;
-  auto mark = [&](int64_t x0, int64_t x1, int32_t y0, int32_t y1) {
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
-    // Columns within the margin of the limit matter; the rest cannot reach it.
-    x0 = std::max<int64_t>(x0, int64_t{limit.left} - m);
-    x1 = std::min<int64_t>(x1, int64_t{limit.right} - 1 + m);
-    if (x0 > x1) return;
-    cost += x1 - x0 + 1;
-    if (cost > budget) return;
-    for (int64_t x = x0; x <= x1; ++x) {
-      // Columns just outside the limit reach into it through the margin.
-      const int64_t c = std::clamp<int64_t>(x, limit.left, int64_t{limit.right} - 1) - limit.left;
-      if (c < 0 || c >= w) continue;
-      lo[static_cast<size_t>(c)] = std::min(lo[static_cast<size_t>(c)], y0);
-      hi[static_cast<size_t>(c)] = std::max(hi[static_cast<size_t>(c)], y1);
-    }
-  };
-  for (const auto& bar : g.bars) mark(bar[0].x, bar[1].x, bar[0].y, bar[1].y);
-  for (const auto& line : g.lines) {
-    for (size_t i = 0; i < line.size(); ++i) {
-      const IPoint& p = line[i];
-      const IPoint& q = i + 1 < line.size() ? line[i + 1] : p;
-      mark(p.x, q.x, p.y, q.y);
-    }
-  }
-  for (const IPoint& p : g.squares) mark(int64_t{p.x} - 1, int64_t{p.x} + 1, p.y - 1, p.y + 1);
-  if (cost > budget) return false;
-  top->assign(static_cast<size_t>(w), 0);
-  bottom->assign(static_cast<size_t>(w), 0);
-  auto sat = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-  for (int32_t c = 0; c < w; ++c) {
-    // The union of the columns within the margin, grown by it.
-    int32_t a = INT32_MAX, b = INT32_MIN;
-    const int32_t from = static_cast<int32_t>(std::max<int64_t>(0, c - m));
-    const int32_t to = static_cast<int32_t>(std::min<int64_t>(w - 1, c + m));
-    for (int32_t k = from; k <= to; ++k) {
-      a = std::min(a, lo[static_cast<size_t>(k)]);
-      b = std::max(b, hi[static_cast<size_t>(k)]);
-    }
-    if (a > b) continue;
-    (*top)[static_cast<size_t>(c)] = std::max(limit.top, sat(int64_t{a} - m));
-    (*bottom)[static_cast<size_t>(c)] = std::min(limit.bottom, sat(int64_t{b} + m + 1));
-  }
-  return true;
-}
-
 IRect ClipRect(const IRect& r, const IRect& limit) {
   IRect c{std::max(r.left, limit.left), std::max(r.top, limit.top), std::min(r.right, limit.right),
           std::min(r.bottom, limit.bottom)};

@@ -64,13 +64,6 @@ struct TraceGeometry {
 // The pixels a geometry can touch, grown by margin on every side (empty
 // when it draws nothing), and a rectangle limited to another.
 IRect GeometryBounds(const TraceGeometry& g, int32_t margin);
-// The pixels a geometry can touch, column by column: for each column x of
-// limit, rows top[x - limit.left] .. bottom[x - limit.left] (exclusive; empty
-// when top >= bottom), grown by margin on every side and limited to limit.
-// False (spans unset) when the columns a geometry crosses add up to more
-// than budget: the bounding box is the cheaper answer then.
-bool GeometryColumnSpans(const TraceGeometry& g, int32_t margin, const IRect& limit, int64_t budget,
-                         std::vector<int32_t>* top, std::vector<int32_t>* bottom);
 IRect ClipRect(const IRect& r, const IRect& limit);
 
 // The geometry of a point list on an axis range: with at least half a

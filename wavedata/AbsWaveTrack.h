@@ -30,6 +30,11 @@ class AbsWaveTrack {
   virtual bool SetPoints(const double* pairs, int64_t start, int64_t count) { return false; }
   virtual bool WriteSamples(const void* samples, int64_t position, int64_t count) { return false; }
   virtual bool AppendSamples(const void* samples, int64_t count) { return false; }
+  // One piece of a larger append: as AppendSamples, except that a
+  // file-backed track writes the summary files of the blocks it touched only
+  // at StoreSummaryFiles, once per block for the whole append.
+  virtual bool AppendPiece(const void* samples, int64_t count) { return AppendSamples(samples, count); }
+  virtual bool StoreSummaryFiles() { return true; }
   // File-backed tracks: the blocks made from now on keep their samples in
   // wavPath (summaries named under key), from its first frame on. False when
   // the track's data does not end on a block boundary.

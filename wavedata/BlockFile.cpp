@@ -15,6 +15,7 @@ BlockFile::BlockFile(const BlockFileInfo& info) : m_info(info) {
 void BlockFile::SetInfo(const BlockFileInfo& info) {
   const int64_t len = m_info.blockLen;
   const StorageKind kind = m_info.kind;
+  m_summary->StoreFile();
   m_info = info;
   m_info.blockLen = len;
   m_info.kind = kind;
@@ -23,10 +24,15 @@ void BlockFile::SetInfo(const BlockFileInfo& info) {
 }
 
 bool BlockFile::Write(const void* samples, int64_t start, int64_t count) {
+  const bool ok = WriteHoldingSummary(samples, start, count);
+  return StoreSummary() && ok;
+}
+
+bool BlockFile::WriteHoldingSummary(const void* samples, int64_t start, int64_t count) {
   int64_t fill = m_info.fill;
   const bool stored = m_store->Write(samples, start, count, &fill);
   if (stored) m_info.fill = fill;
-  const bool summarised = stored && m_summary->Update(samples, start, count);
+  const bool summarised = stored && m_summary->UpdateHoldingFile(samples, start, count);
   return stored && summarised;
 }
 

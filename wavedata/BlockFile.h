@@ -19,7 +19,8 @@ class BlockFile {
   BlockFile& operator=(const BlockFile&) = delete;
 
   // Gives the block a new description (a ring track reusing its oldest
-  // block): store and summary follow it, and the summary starts empty.
+  // block): a ".sm" file still due is written first; store and summary
+  // follow the new description, and the summary starts empty.
   // The block length and storage kind stay those of construction.
   void SetInfo(const BlockFileInfo& info);
   const BlockFileInfo& Info() const { return m_info; }
@@ -27,6 +28,11 @@ class BlockFile {
   // Writes into the store, then updates the summary; both always run, and
   // the result is true only when both succeed.
   bool Write(const void* samples, int64_t start, int64_t count);
+  // As Write, but a file-backed block writes its ".sm" file only at
+  // StoreSummary: for a write made of several pieces, once after the last.
+  bool WriteHoldingSummary(const void* samples, int64_t start, int64_t count);
+  // Writes the ".sm" file due from WriteHoldingSummary (true when none is due).
+  bool StoreSummary() { return m_summary->StoreFile(); }
 
   // Up to *count samples from block position start, never past the fill.
   virtual bool ReadSamples(double* out, int64_t start, int64_t* count);

@@ -1,6 +1,7 @@
 #include "wavedata/Summary.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,7 +130,18 @@ std::vector<uint8_t> Summary::Image() const {
 }
 
 bool FileSummary::Update(const void* samples, int64_t start, int64_t count) {
+  return UpdateHoldingFile(samples, start, count) && StoreFile();
+}
+
+bool FileSummary::UpdateHoldingFile(const void* samples, int64_t start, int64_t count) {
   if (!Summary::Update(samples, start, count)) return false;
+  m_fileDue = true;
+  return true;
+}
+
+bool FileSummary::StoreFile() {
+  if (!m_fileDue) return true;
+  m_fileDue = false;
   return WriteFile();
 }
 
@@ -137,7 +149,9 @@ bool FileSummary::WriteFile() const {
   if (m_info->summaryPath.empty()) return false;
   const std::vector<uint8_t> image = Image();
   const char* path = m_info->summaryPath.c_str();
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Overwritten in place: the image always has the file's length, and a
+  // truncation would free and allocate the file's blocks at every update.
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     LogFileFailure(path, "cannot create the summary file", errno);
     return false;
@@ -153,6 +167,12 @@ bool FileSummary::WriteFile() const {
       break;
     }
     done += static_cast<size_t>(n);
+  }
+  struct stat st {};
+  if (ok && ::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(image.size()) &&
+      ::ftruncate(fd, static_cast<off_t>(image.size())) != 0) {
+    LogFileFailure(path, "cannot cut the summary file to its length", errno);
+    ok = false;
   }
   if (::close(fd) != 0) {
     if (ok) LogFileFailure(path, "closing the summary file failed", errno);

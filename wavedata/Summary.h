@@ -51,6 +51,13 @@ class Summary {
   // False (nothing changed) for an unknown sample type or a range outside the
   // block; a FileSummary also answers false when its file cannot be written.
   virtual bool Update(const void* samples, int64_t start, int64_t count);
+  // As Update, but a FileSummary leaves its file to StoreFile: a caller that
+  // writes a block in several pieces writes the file once, after the last.
+  virtual bool UpdateHoldingFile(const void* samples, int64_t start, int64_t count) {
+    return Update(samples, start, count);
+  }
+  // Writes the file of updates made by UpdateHoldingFile (true when none is due).
+  virtual bool StoreFile() { return true; }
   // Copies up to *count records from startRecord on as (min, max) pairs;
   // *count becomes the number copied (0 at or past the level's end).
   bool Read256(double* out, int64_t startRecord, int64_t* count) const;
@@ -97,12 +104,17 @@ class MemSummary : public Summary {
 };
 
 // A file-backed block's summary: kept in memory like a MemSummary and
-// written whole to summaryPath after every update.
+// written whole to summaryPath after every update (after the last piece of
+// one written in pieces).
 class FileSummary : public Summary {
  public:
   explicit FileSummary(const BlockFileInfo* info) : Summary(info) {}
   bool Update(const void* samples, int64_t start, int64_t count) override;
+  bool UpdateHoldingFile(const void* samples, int64_t start, int64_t count) override;
+  bool StoreFile() override;
 
  private:
   bool WriteFile() const;
+
+  bool m_fileDue = false;  // updated since the file was last written
 };

@@ -122,7 +122,8 @@ bool WaveMng::WriteTrackSamples(const std::string& name, const void* samples, in
 // In pieces of at most kAppendPiece samples, one lock hold each, so that a
 // paint waits for one piece, not for a whole import block. The pieces go to
 // the track found first; if it is removed or replaced meanwhile, the rest is
-// dropped and the call reports false.
+// dropped and the call reports false. A file-backed track writes the summary
+// file of each block it touched once, with the last piece.
 bool WaveMng::AppendTrackSamples(const std::string& name, const void* samples, int64_t count) {
   uint64_t id = 0;
   int64_t done = 0;
@@ -135,8 +136,9 @@ bool WaveMng::AppendTrackSamples(const std::string& name, const void* samples, i
     const int bps = sampletype::BytesPerSample(t->Info().sampleType);
     if (count <= 0 || samples == nullptr || bps == 0) return t->AppendSamples(samples, count);
     const int64_t n = std::min(kAppendPiece, count - done);
-    ok = t->AppendSamples(static_cast<const uint8_t*>(samples) + done * bps, n) && ok;
+    ok = t->AppendPiece(static_cast<const uint8_t*>(samples) + done * bps, n) && ok;
     done += n;
+    if (done >= count) ok = t->StoreSummaryFiles() && ok;
   } while (done < count);
   return ok;
 }

@@ -89,6 +89,7 @@ bool WaveTrack::GetExtent(double* start, double* length) const {
 }
 
 void WaveTrack::Clear() {
+  m_summariesDue.clear();
   m_blocks.clear();
   m_blockCount = 0;
   m_total = 0;
@@ -103,6 +104,20 @@ bool WaveTrack::AppendSamples(const void* samples, int64_t count) {
   if (samples == nullptr || count < 0) return false;
   const bool ok = WriteSamples(samples, m_total, count);
   m_total += count;  // the samples are stored even when a summary file failed
+  return ok;
+}
+
+bool WaveTrack::AppendPiece(const void* samples, int64_t count) {
+  m_holdSummaryFiles = true;
+  const bool ok = AppendSamples(samples, count);
+  m_holdSummaryFiles = false;
+  return ok;
+}
+
+bool WaveTrack::StoreSummaryFiles() {
+  bool ok = true;
+  for (BlockFile* b : m_summariesDue) ok = b->StoreSummary() && ok;
+  m_summariesDue.clear();
   return ok;
 }
 
@@ -178,7 +193,14 @@ bool WaveTrack::WriteSamples(const void* samples, int64_t position, int64_t coun
 bool WaveTrack::WriteBlock(size_t listPos, const uint8_t* samples, int64_t start, int64_t count) {
   BlockFile& block = *m_blocks[listPos];
   const int64_t oldFill = std::max<int64_t>(0, block.Info().fill);
-  const bool ok = block.Write(samples, start, count);
+  bool ok = true;
+  if (m_holdSummaryFiles) {
+    ok = block.WriteHoldingSummary(samples, start, count);
+    if (!storagekind::IsMemory(m_info.kind) && (m_summariesDue.empty() || m_summariesDue.back() != &block))
+      m_summariesDue.push_back(&block);
+  } else {
+    ok = block.Write(samples, start, count);
+  }
   const int64_t newFill = std::max<int64_t>(0, block.Info().fill);
   CopyRecords(listPos, start, std::max(oldFill, newFill));
   const int64_t base = static_cast<int64_t>(listPos) * m_blockLen;

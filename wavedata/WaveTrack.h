@@ -61,6 +61,8 @@ class WaveTrack : public AbsWaveTrack {
   void Clear() override;
   bool WriteSamples(const void* samples, int64_t position, int64_t count) override;
   bool AppendSamples(const void* samples, int64_t count) override;
+  bool AppendPiece(const void* samples, int64_t count) override;
+  bool StoreSummaryFiles() override;
   bool ContinueInFile(const std::string& key, const std::string& wavPath) override;
   bool SnapToPlotPoint(int32_t* column, double* y) const override;
   bool GetPlotPoints(plotpoints* points, lineattribute* attrOut) override;
@@ -89,6 +91,8 @@ class WaveTrack : public AbsWaveTrack {
   int64_t LeafIndex(int64_t sample, int64_t level) const;
 
   std::vector<std::unique_ptr<BlockFile>> m_blocks;  // oldest first
+  bool m_holdSummaryFiles = false;       // within AppendPiece
+  std::vector<BlockFile*> m_summariesDue;  // blocks whose summary file StoreSummaryFiles writes
   PlotRecord m_record;
   int64_t m_total = 0;
   int64_t m_fileFirstBlock = 0;  // track block held by frame 0 of the current WAV file

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QPainter>
-#include <QPolygon>
 #include <cmath>
 
 #include "plot/PlotGeometry.h"
@@ -123,56 +120,4 @@ TEST(PlotGeometry, BoundsOfWhatATraceDraws) {
   EXPECT_EQ(GeometryBounds(g, 2), (IRect{1, 3, 53, 63}));
   EXPECT_EQ(ClipRect({1, 3, 53, 63}, {0, 10, 20, 100}), (IRect{1, 10, 20, 63}));
   EXPECT_EQ(ClipRect({1, 3, 5, 6}, {10, 10, 20, 20}), IRect{});
-}
-
-// Every pixel a geometry draws (bars, a jagged line, a long sloped segment,
-// marks, with thin and wide pens) lies inside its column's span, and the
-// spans stay inside the limit; past the budget the spans are refused.
-TEST(PlotGeometry, ColumnSpansHoldEveryDrawnPixel) {
-  const IRect limit{20, 10, 220, 150};
-  TraceGeometry g;
-  g.bars.push_back({IPoint{40, 30}, IPoint{40, 120}});
-  g.bars.push_back({IPoint{21, 5}, IPoint{21, 12}});  // reaches above the limit
-  std::vector<IPoint> jagged;
-  uint32_t seed = 12345;
-  for (int x = 60; x < 160; ++x) {
-    seed = seed * 1103515245u + 12345u;
-    jagged.push_back({x, 20 + static_cast<int32_t>((seed >> 16) % 120)});
-  }
-  g.lines.push_back(jagged);
-  g.lines.push_back({IPoint{10, 140}, IPoint{230, 15}});  // crosses the whole limit and beyond
-  g.lines.push_back({IPoint{200, 100}});                  // a single point
-  g.squares.push_back({IPoint{180, 50}});
-  g.squares.push_back({IPoint{219, 149}});  // in the bottom-right corner
-  for (int width : {1, 3}) {
-    SCOPED_TRACE(width);
-    QImage img(240, 170, QImage::Format_RGB32);
-    img.fill(Qt::black);
-    QPainter p(&img);
-    p.setPen(QPen(Qt::white, width));
-    for (const auto& b : g.bars) p.drawLine(b[0].x, b[0].y, b[1].x, b[1].y);
-    for (const auto& line : g.lines) {
-      QPolygon poly;
-      for (const IPoint& pt : line) poly << QPoint(pt.x, pt.y);
-      p.drawPolyline(poly);
-    }
-    for (const IPoint& s : g.squares) p.fillRect(s.x - 1, s.y - 1, 3, 3, Qt::white);
-    p.end();
-    std::vector<int32_t> top, bottom;
-    ASSERT_TRUE(GeometryColumnSpans(g, width / 2 + 2, limit, 1 << 20, &top, &bottom));
-    ASSERT_EQ(top.size(), static_cast<size_t>(limit.Width()));
-    int outside = 0;
-    for (int y = limit.top; y < limit.bottom; ++y)
-      for (int x = limit.left; x < limit.right; ++x) {
-        const size_t c = static_cast<size_t>(x - limit.left);
-        EXPECT_GE(top[c], limit.top);
-        EXPECT_LE(bottom[c], limit.bottom);
-        if ((img.pixel(x, y) & 0xFFFFFFu) != 0 && (y < top[c] || y >= bottom[c])) ++outside;
-      }
-    EXPECT_EQ(outside, 0);
-  }
-  std::vector<int32_t> top, bottom;
-  EXPECT_FALSE(GeometryColumnSpans(g, 2, limit, 100, &top, &bottom));
-  EXPECT_TRUE(GeometryColumnSpans(TraceGeometry{}, 2, limit, 100, &top, &bottom));
-  for (size_t c = 0; c < top.size(); ++c) EXPECT_GE(top[c], bottom[c]) << "an empty geometry has empty spans";
 }

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "TestEnv.h"
+#include "TrackFixtures.h"
+#include "wavedata/TempFileMng.h"
 #include "wavedata/Wave2DTrack.h"
 #include "wavedata/WaveMng.h"
 #include "wavedata/WaveTrack.h"
@@ -165,5 +168,35 @@ TEST(WaveMng, LongAppendInPiecesStoresWhatOneCallWould) {
       ASSERT_EQ(a.mins[e], b.mins[e]) << lo << " " << e;
       ASSERT_EQ(a.maxs[e], b.maxs[e]) << lo << " " << e;
     }
+  }
+}
+
+// A file-backed track appended in pieces writes each block's summary file
+// once, after the last piece: every file, the last block's too, holds the
+// whole summary, byte for byte what one call to the track writes.
+TEST(WaveMng, LongAppendToAFileBackedTrackLeavesEverySummaryFileComplete) {
+  constexpr int64_t kBlock = 70001, kCount = 3 * WaveMng::kAppendPiece + 5;
+  std::vector<int16_t> s(static_cast<size_t>(kCount));
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>((i * 7919) % 30011 - 15000);
+  const std::string dir = testenv::makeTempDir("pieces");
+  TempFileMng temp(dir);
+  const WaveTrackInfo info("k.wav", dir + "/k.wav", sampletype::Int16, channelcode::First, 48000);
+  const lineattribute attr;
+  WaveMng m(&temp);
+  ASSERT_TRUE(m.AddWaveTrack("CH1", -1, kBlock, &info, &attr, 0.0, 1.0));
+  // Two appends, the second completing the block the first left open.
+  ASSERT_TRUE(m.AppendTrackSamples("CH1", s.data(), kCount - 1000));
+  ASSERT_TRUE(m.AppendTrackSamples("CH1", s.data() + kCount - 1000, 1000));
+  // The same key: the registry's track made summary files 0..2, this one 3..5.
+  WaveTrack whole("W", -1, kBlock, info, attr, 0.0, 1.0, &temp);
+  ASSERT_TRUE(whole.AppendSamples(s.data(), kCount));
+  ASSERT_EQ(whole.BlockCount(), 3);
+  const std::string first = whole.Blocks()[0]->Info().summaryPath;
+  ASSERT_TRUE(first.ends_with("/3.sm")) << first;
+  const std::string folder = first.substr(0, first.size() - 4);
+  for (size_t b = 0; b < 3; ++b) {
+    const std::vector<uint8_t> one = trackfx::ReadFile(whole.Blocks()[b]->Info().summaryPath);
+    ASSERT_EQ(one, whole.Blocks()[b]->GetSummary().Image()) << "block " << b;
+    EXPECT_EQ(trackfx::ReadFile(folder + std::to_string(b) + ".sm"), one) << "block " << b;
   }
 }
