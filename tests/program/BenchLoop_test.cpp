@@ -14,10 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -42,13 +44,17 @@
 #include "generator/CHsfsqView.h"
 #include "generator/HsfMngCenter.h"
 #include "platform/MessageBox.h"
+#include "plot/Adv2DPlot.h"
 #include "plot/AdvDsoPlot.h"
+#include "plot/AdvMathPlot.h"
 #include "program/ProgramParts.h"
 #include "recorder/CJlyAbstProperty.h"
 #include "recorder/CJlyPropertyCtrl.h"
 #include "recorder/CJlyView.h"
 #include "recorder/JlyMngCenter.h"
 #include "scope/CSbqBoxingView.h"
+#include "scope/CSbqFenxiView.h"
+#include "scope/CSbqLisaruView.h"
 #include "scope/CSbqMainFrm.h"
 #include "scope/CSbqPropertyCtrl.h"
 #include "scope/CSbqShKProperty.h"
@@ -114,36 +120,32 @@ std::vector<int16_t> Channel(const std::vector<int16_t>& frames, int c) {
   return out;
 }
 
-// The oscilloscope's frequency measurement, redone with numpy on a played
-// stretch: a block of blockFrames frames from each start of one period, the
-// first 32768 samples zero-padded to one 32768-point FFT, the peak of bins
-// 0..16383 (ties to the later bin), (bin x rate) >> 15. Every frequency any
-// start gives, so that a block of any phase is covered.
+// The oscilloscope's frequency measurement, redone by numpy
+// (tests/scope/lissajous_oracle.py) on blocks of blockFrames frames of a
+// played stretch, one starting at every 8th frame of a period: every
+// frequency a block of any phase measures.
 std::set<int> MeasuredFrequencies(const std::vector<int16_t>& samples, int64_t blockFrames) {
-  const std::string raw = testenv::makeTempDir("oracle") + "/x.raw";
-  {
-    std::ofstream out(raw, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+  const std::string dir = testenv::makeTempDir("oracle");
+  std::string args = std::to_string(kRate);
+  for (int start = 0; start < kPeriod && start + blockFrames <= static_cast<int64_t>(samples.size()); start += 8) {
+    const std::vector<int32_t> block(samples.begin() + start, samples.begin() + start + blockFrames);
+    const std::string path = dir + "/b" + std::to_string(start) + ".i32";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 4));
+    args += " '" + path + "'";
   }
-  const std::string script =
-      "import numpy as np,sys\n"
-      "x=np.fromfile(sys.argv[1],dtype='<i2').astype(float)\n"
-      "L=" + std::to_string(blockFrames) + "\n"
-      "out=set()\n"
-      "for s in range(" + std::to_string(kPeriod) + "):\n"
-      "  b=np.zeros(32768)\n"
-      "  n=min(L,32768)\n"
-      "  b[:n]=x[s:s+n]\n"
-      "  m=np.abs(np.fft.rfft(b))[:16384]\n"
-      "  k=16383-int(np.argmax(m[::-1]))\n"
-      "  out.add((k*" + std::to_string(kRate) + ")>>15)\n"
-      "print(' '.join(str(v) for v in sorted(out)))\n";
   std::string output;
   std::set<int> result;
-  if (testenv::runCommand("/usr/bin/python3 -c \"" + script + "\" " + raw, &output) != 0) return result;
+  if (testenv::runCommand(
+          "/usr/bin/python3 '" + testenv::sourceDir() + "/tests/scope/lissajous_oracle.py' " + args + " 2>&1",
+          &output) != 0) {
+    ADD_FAILURE() << "numpy measurement failed: " << output;
+    return result;
+  }
   std::istringstream in(output);
-  int f = 0;
-  while (in >> f) result.insert(f);
+  int frequency = 0;
+  double phase = 0;
+  while (in >> frequency >> phase) result.insert(frequency);
   return result;
 }
 
@@ -248,12 +250,51 @@ class BenchLoop : public ::testing::Test {
     ASSERT_EQ(centre->Output().SampleRate(), static_cast<uint32_t>(kRate));
   }
 
+  // Step 2: the oscilloscope on the sound card at 48 kHz, trigger off, CH1
+  // and CH2 on, until the waveform view's read-outs come from whole blocks
+  // of the steady signals (into ch1, ch2; the block length into blockFrames).
+  void StartTheOscilloscope() {
+    ClickTab(InstrumentTab::Oscilloscope);
+    CSbqMainFrm* scope = app->m_pSbqMainFrm;
+    ASSERT_TRUE(scope);
+    scope->resize(1600, 1000);
+    auto* acquisition = dynamic_cast<CSbqPropertyCtrl*>(scope->AcquisitionPane());
+    ASSERT_TRUE(acquisition);
+    ClickPaneTab(scope, acquisition->windowTitle());
+    ASSERT_TRUE(acquisition->isVisible());
+    griddriver::ChooseInList(acquisition->SourceList(), "声卡");
+    ASSERT_TRUE(dynamic_cast<CSbqShKProperty*>(acquisition->CurrentSet()));
+    PropertyGridCtrl* grid = VisibleGrid(acquisition);
+    ASSERT_TRUE(grid);
+    griddriver::Choose(grid, Row(grid, S::kRate), "48K");
+    griddriver::Choose(grid, Row(grid, S::kTriggerType), "不触发");
+    blockFrames = Row(grid, S::kBufferLength)->GetValue().toLongLong() / 4;
+    griddriver::ClickCheck(grid, Row(grid, S::kCh1));
+    griddriver::ClickCheck(grid, Row(grid, S::kCh2));
+    CSbqBoxingView* waveform = scope->m_viewsMng.FindWaveformView();
+    ASSERT_TRUE(waveform);
+    AdvDsoPlot* plot = waveform->GetDsoPlot();
+    // Three blocks first: the first may have begun before the channels settled.
+    QTest::qWait(static_cast<int>(3 * blockFrames * 1000 / kRate));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          ch1 = ParseReadout("CH1", plot->GetReadoutTopLeft(), plot->GetReadoutTopLeft2());
+          ch2 = ParseReadout("CH2", plot->GetReadoutTopRight(), plot->GetReadoutTopRight2());
+          return ch1.ok && ch2.ok && ch1.max > 0 && ch2.max > 0;
+        },
+        10000))
+        << plot->GetReadoutTopLeft() << " " << plot->GetReadoutTopLeft2() << " / " << plot->GetReadoutTopRight() << " "
+        << plot->GetReadoutTopRight2();
+  }
+
   RecordingMessageBoxHandler boxes;
   LogCapture audioLog{"audio"};
   std::unique_ptr<PulseBench> bench;
   MonitorTap tap;
   std::unique_ptr<CVelmApp> app;
   CMainFrame* frame = nullptr;
+  int64_t blockFrames = 0;  // the oscilloscope's
+  Readout ch1, ch2;         // its waveform view's read-outs
 };
 
 TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
@@ -275,38 +316,9 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
   }
 
   // ---- 2. The oscilloscope on the sound card, trigger off, CH1 and CH2.
-  ClickTab(InstrumentTab::Oscilloscope);
+  ASSERT_NO_FATAL_FAILURE(StartTheOscilloscope());
   CSbqMainFrm* scope = app->m_pSbqMainFrm;
-  ASSERT_TRUE(scope);
-  scope->resize(1600, 1000);
-  auto* acquisition = dynamic_cast<CSbqPropertyCtrl*>(scope->AcquisitionPane());
-  ASSERT_TRUE(acquisition);
-  ClickPaneTab(scope, acquisition->windowTitle());
-  ASSERT_TRUE(acquisition->isVisible());
-  griddriver::ChooseInList(acquisition->SourceList(), "声卡");
-  ASSERT_TRUE(dynamic_cast<CSbqShKProperty*>(acquisition->CurrentSet()));
-  PropertyGridCtrl* grid = VisibleGrid(acquisition);
-  ASSERT_TRUE(grid);
-  griddriver::Choose(grid, Row(grid, S::kRate), "48K");
-  griddriver::Choose(grid, Row(grid, S::kTriggerType), "不触发");
-  const int64_t blockFrames = Row(grid, S::kBufferLength)->GetValue().toLongLong() / 4;
-  griddriver::ClickCheck(grid, Row(grid, S::kCh1));
-  griddriver::ClickCheck(grid, Row(grid, S::kCh2));
-  CSbqBoxingView* waveform = scope->m_viewsMng.FindWaveformView();
-  ASSERT_TRUE(waveform);
-  AdvDsoPlot* plot = waveform->GetDsoPlot();
-  // Three blocks: the read-outs come from whole blocks of the steady signals.
-  Readout ch1, ch2;
-  QTest::qWait(static_cast<int>(3 * blockFrames * 1000 / kRate));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        ch1 = ParseReadout("CH1", plot->GetReadoutTopLeft(), plot->GetReadoutTopLeft2());
-        ch2 = ParseReadout("CH2", plot->GetReadoutTopRight(), plot->GetReadoutTopRight2());
-        return ch1.ok && ch2.ok && ch1.max > 0 && ch2.max > 0;
-      },
-      10000))
-      << plot->GetReadoutTopLeft() << " " << plot->GetReadoutTopLeft2() << " / " << plot->GetReadoutTopRight() << " "
-      << plot->GetReadoutTopRight2();
+  AdvDsoPlot* plot = scope->m_viewsMng.FindWaveformView()->GetDsoPlot();
   QTest::qWait(100);
   Save(scope, "bench-loop-2-oscilloscope.png");
   {
@@ -404,6 +416,72 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
   EXPECT_EQ(tap.Overruns(), 0);
   EXPECT_FALSE(LogCapture::Has("overrun")) << testing::PrintToString(LogCapture::Lines());
   EXPECT_FALSE(LogCapture::Has("underrun")) << testing::PrintToString(LogCapture::Lines());
+  EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
+}
+
+
+// The loop's analysis and Lissajous views: the amplitude spectrum of CH1
+// peaks at 1 kHz, and a Lissajous view opened from the analysis pane's
+// "新建视图" button shows the ratio of the measured frequencies (both
+// reduced to two significant digits when one passes 100 Hz).
+// Disabled until the analysis view draws its spectrum and the analysis pane
+// has its new-view button.
+TEST_F(BenchLoop, DISABLED_AnalysisAndLissajousViewsFollowTheLoop) {
+  ASSERT_NO_FATAL_FAILURE(PlayTheGenerator());
+  QTest::qWait(1500);
+  ASSERT_NO_FATAL_FAILURE(StartTheOscilloscope());
+  CSbqMainFrm* scope = app->m_pSbqMainFrm;
+
+  // The analysis view's spectrum: the CH1 trace's highest point sits at the
+  // column of 1 kHz (within two columns and one bin of the block).
+  CSbqFenxiView* analysis = scope->m_viewsMng.FindAnalysisView();
+  ASSERT_TRUE(analysis);
+  auto* spectrum = analysis->findChild<AdvMathPlot*>();
+  ASSERT_TRUE(spectrum);
+  QTest::qWait(static_cast<int>(2 * blockFrames * 1000 / kRate));
+  QImage img;
+  ASSERT_TRUE(spectrum->RenderFrame(&img));
+  const QRect area = PlotArea(*spectrum);
+  int peakColumn = -1;
+  for (int y = area.top(); y <= area.bottom() && peakColumn < 0; ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if ((img.pixel(x, y) & 0xFFFFFF) == (qRgb(0, 255, 255) & 0xFFFFFF)) {
+        peakColumn = x;
+        break;
+      }
+  ASSERT_GE(peakColumn, 0) << "no CH1 trace";
+  double x0 = 0, x1 = 0;
+  spectrum->GetXRange(&x0, &x1);
+  const double hzPerColumn = (x1 - x0) / area.width();
+  const double peakHz = x0 + (peakColumn - area.left() + 0.5) * hzPerColumn;
+  EXPECT_NEAR(peakHz, 1000.0, 2 * hzPerColumn + static_cast<double>(kRate) / static_cast<double>(blockFrames));
+  Save(scope, "bench-loop-2-analysis.png");
+
+  // A Lissajous view from the pane's new-view menu.
+  ClickPaneTab(scope, scope->AnalysisPane()->windowTitle());
+  QToolButton* newView = nullptr;
+  for (QToolButton* b : scope->AnalysisPane()->findChildren<QToolButton*>())
+    if (b->text() == "新建视图" || b->toolTip() == "新建视图") newView = b;
+  ASSERT_TRUE(newView);
+  QTest::mouseClick(newView, Qt::LeftButton);
+  QMenu* menu = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr, 2000);
+  QAction* lissajous = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text().contains("李萨如")) lissajous = a;
+  ASSERT_TRUE(lissajous);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(lissajous).center());
+  CSbqLisaruView* view = scope->m_viewsMng.FindLissajousView();
+  ASSERT_TRUE(view);
+  int a = ch1.frequency, b = ch2.frequency;
+  if (a > 100 || b > 100) {
+    const int digits = static_cast<int>(std::to_string(std::max(a, b)).size());
+    for (int i = 2; i < digits; ++i) a /= 10, b /= 10;
+  }
+  const std::string ratio = "频率比: " + std::to_string(a) + ":" + std::to_string(b) + " ";
+  QTRY_VERIFY_WITH_TIMEOUT(view->Get2DPlot()->GetReadoutTopCenter().rfind(ratio, 0) == 0,
+                           static_cast<int>(4 * blockFrames * 1000 / kRate));
+  Save(scope, "bench-loop-2-lissajous.png");
   EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
 }
 
