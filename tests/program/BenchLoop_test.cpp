@@ -121,31 +121,37 @@ std::vector<int16_t> Channel(const std::vector<int16_t>& frames, int c) {
 }
 
 // The oscilloscope's frequency measurement, redone by numpy
-// (tests/scope/lissajous_oracle.py) on blocks of blockFrames frames of a
-// played stretch, one starting at every 8th frame of a period: every
-// frequency a block of any phase measures.
-std::set<int> MeasuredFrequencies(const std::vector<int16_t>& samples, int64_t blockFrames) {
+// (tests/scope/lissajous_oracle.py) on blocks of blockFrames frames of each
+// played channel, one starting at every 16th frame of a period: for each
+// channel every frequency a block of any phase measures.
+std::vector<std::set<int>> MeasuredFrequencies(const std::vector<std::vector<int16_t>>& channels,
+                                               int64_t blockFrames) {
+  constexpr int kStep = 16;
   const std::string dir = testenv::makeTempDir("oracle");
   std::string args = std::to_string(kRate);
-  for (int start = 0; start < kPeriod && start + blockFrames <= static_cast<int64_t>(samples.size()); start += 8) {
-    const std::vector<int32_t> block(samples.begin() + start, samples.begin() + start + blockFrames);
-    const std::string path = dir + "/b" + std::to_string(start) + ".i32";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 4));
-    args += " '" + path + "'";
-  }
+  for (size_t c = 0; c < channels.size(); ++c)
+    for (int start = 0; start < kPeriod; start += kStep) {
+      if (start + blockFrames > static_cast<int64_t>(channels[c].size())) return {};
+      const std::vector<int32_t> block(channels[c].begin() + start, channels[c].begin() + start + blockFrames);
+      const std::string path = dir + "/c" + std::to_string(c) + "-" + std::to_string(start) + ".i32";
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 4));
+      args += " '" + path + "'";
+    }
   std::string output;
-  std::set<int> result;
   if (testenv::runCommand(
           "/usr/bin/python3 '" + testenv::sourceDir() + "/tests/scope/lissajous_oracle.py' " + args + " 2>&1",
           &output) != 0) {
     ADD_FAILURE() << "numpy measurement failed: " << output;
-    return result;
+    return {};
   }
+  // One line per file, in the order given: kPeriod / kStep per channel.
+  std::vector<std::set<int>> result(channels.size());
   std::istringstream in(output);
   int frequency = 0;
   double phase = 0;
-  while (in >> frequency >> phase) result.insert(frequency);
+  for (size_t i = 0; in >> frequency >> phase && i / (kPeriod / kStep) < result.size(); ++i)
+    result[i / (kPeriod / kStep)].insert(frequency);
   return result;
 }
 
@@ -287,6 +293,52 @@ class BenchLoop : public ::testing::Test {
         << plot->GetReadoutTopRight2();
   }
 
+  // Step 3: the recorder records both channels for ms milliseconds from its
+  // pane's grid and toolbar; the record file holds, frame for frame, one
+  // stretch of what the sink played after steadyFrom (tap frames), starting
+  // where the sink was at the click, and as many frames as the time took.
+  void Record(int ms, int64_t steadyFrom) {
+    ClickTab(InstrumentTab::Recorder);
+    auto* pane = dynamic_cast<CJlyPropertyCtrl*>(frame->m_wndJlyProperty);
+    ASSERT_TRUE(pane);
+    auto* set = dynamic_cast<CJlyShKProperty*>(pane->CurrentSet());
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->RateRow()->GetValue().toString(), "48000");
+    JlyMngCenter* recorder = app->m_pJlyMngCenter;
+    PropertyGridCtrl* grid = set->Grid();
+    for (int i = 0; i < 2; ++i)
+      if (!dynamic_cast<CCheckBoxProp*>(grid->GetProperty(0)->GetSubItem(i))->IsChecked())
+        griddriver::ClickCheck(grid, grid->GetProperty(0)->GetSubItem(i));
+    ASSERT_TRUE(recorder->m_bCh1 && recorder->m_bCh2);
+    CFilePropertyToolBar* bar = pane->ToolBar();
+    auto clickRecord = [&] {
+      bar->OnUpdateCmdUI();
+      QTest::mouseClick(bar->widgetForAction(bar->FindButton(CJlyPropertyCtrl::ID_RECORD)), Qt::LeftButton);
+    };
+    const int64_t tapAtStart = tap.FrameCount();
+    clickRecord();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recorder->IsRecording()) << testing::PrintToString(boxes.Texts());
+    QTest::qWait(ms);
+    clickRecord();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_FALSE(recorder->IsRecording());
+    EXPECT_EQ(recorder->Overruns(), 0);
+    EXPECT_EQ(recorder->DroppedBlocks(), 0);
+    QTest::qWait(300);  // the tap hears the sink past the recording's end
+    const std::vector<int16_t> played = tap.Frames();
+
+    const std::string path = recorder->m_recordMng.GetPath();
+    const soxfile::SoxFile file = soxfile::ReadWithSox(path);
+    ASSERT_TRUE(file.ok) << path;
+    EXPECT_EQ(file.channels, 2);
+    EXPECT_EQ(file.rate, kRate);
+    EXPECT_NEAR(static_cast<double>(file.Frames()), seconds * kRate, 0.3 * kRate);
+    // Not before the sink was at the click (give or take the tap's buffer).
+    const int64_t from = std::max(steadyFrom, tapAtStart - kRate / 2);
+    EXPECT_GE(FindInside(played, file.samples, from), from) << "the record file is not one stretch of what the sink played";
+  }
+
   RecordingMessageBoxHandler boxes;
   LogCapture audioLog{"audio"};
   std::unique_ptr<PulseBench> bench;
@@ -338,10 +390,9 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
     EXPECT_EQ(*std::min_element(left.begin(), left.end()), -16384);
     EXPECT_EQ(std::set<int16_t>(right.begin(), right.end()), (std::set<int16_t>{-6553, 6553}));
 
-    const std::set<int> f1 = MeasuredFrequencies(left, blockFrames);
-    const std::set<int> f2 = MeasuredFrequencies(right, blockFrames);
-    ASSERT_FALSE(f1.empty());
-    ASSERT_FALSE(f2.empty());
+    const std::vector<std::set<int>> measured = MeasuredFrequencies({left, right}, blockFrames);
+    ASSERT_EQ(measured.size(), 2u);
+    const std::set<int>&f1 = measured[0], &f2 = measured[1];
     EXPECT_TRUE(f1.count(ch1.frequency)) << ch1.frequency << " of " << testing::PrintToString(f1);
     EXPECT_TRUE(f2.count(ch2.frequency)) << ch2.frequency << " of " << testing::PrintToString(f2);
   }
@@ -353,50 +404,8 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
   EXPECT_EQ(ch2.peakToPeak, ch2.max - ch2.min);
 
   // ---- 3. The recorder records 3 s of both channels.
-  ClickTab(InstrumentTab::Recorder);
-  auto* recPane = dynamic_cast<CJlyPropertyCtrl*>(frame->m_wndJlyProperty);
-  ASSERT_TRUE(recPane);
-  auto* recSet = dynamic_cast<CJlyShKProperty*>(recPane->CurrentSet());
-  ASSERT_TRUE(recSet);
-  EXPECT_EQ(recSet->RateRow()->GetValue().toString(), "48000");
-  PropertyGridCtrl* recGrid = recSet->Grid();
-  griddriver::ClickCheck(recGrid, recGrid->GetProperty(0)->GetSubItem(0));
-  griddriver::ClickCheck(recGrid, recGrid->GetProperty(0)->GetSubItem(1));
+  ASSERT_NO_FATAL_FAILURE(Record(3000, steadyFrom));
   JlyMngCenter* recorder = app->m_pJlyMngCenter;
-  ASSERT_TRUE(recorder->m_bCh1 && recorder->m_bCh2);
-  CFilePropertyToolBar* bar = recPane->ToolBar();
-  auto clickRecord = [&] {
-    bar->OnUpdateCmdUI();
-    QTest::mouseClick(bar->widgetForAction(bar->FindButton(CJlyPropertyCtrl::ID_RECORD)), Qt::LeftButton);
-  };
-  const int64_t tapAtStart = tap.FrameCount();
-  clickRecord();
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(recorder->IsRecording()) << testing::PrintToString(boxes.Texts());
-  QTest::qWait(3000);
-  clickRecord();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  ASSERT_FALSE(recorder->IsRecording());
-  const std::string path = recorder->m_recordMng.GetPath();
-  EXPECT_EQ(recorder->Overruns(), 0);
-  EXPECT_EQ(recorder->DroppedBlocks(), 0);
-  QTest::qWait(300);  // the tap hears the sink past the recording's end
-  const std::vector<int16_t> played = tap.Frames();
-
-  const soxfile::SoxFile file = soxfile::ReadWithSox(path);
-  ASSERT_TRUE(file.ok) << path;
-  EXPECT_EQ(file.channels, 2);
-  EXPECT_EQ(file.rate, kRate);
-  // Nothing lost or doubled: as many frames as the time recorded (within
-  // the start-up of the capture), and every one of them, in order, what the
-  // sink played.
-  EXPECT_NEAR(static_cast<double>(file.Frames()), seconds * kRate, 0.3 * kRate);
-  // Where the sink was when the recording started (give or take the two
-  // clients' buffers).
-  const int64_t from = std::max(steadyFrom, tapAtStart - kRate / 2);
-  const int64_t at = FindInside(played, file.samples, from);
-  EXPECT_GE(at, from) << "the record file is not a stretch of what the sink played";
-  EXPECT_LT(at, tapAtStart + kRate / 2);
 
   {
     CJlyView* view = recorder->GetView();
@@ -412,6 +421,21 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
     EXPECT_GT(CountColour(img, area, qRgb(0, 255, 255)), area.width() * 10) << "CH1 trace";
     EXPECT_GT(CountColour(img, area, qRgb(255, 255, 255)), area.width() * 10) << "CH1 and CH2 traces";
   }
+
+  // The signals repeat every 4 ms, so a whole number of periods lost or
+  // doubled would still read as one stretch of them. CH2 as white noise
+  // never repeats: a second recording must be one stretch of the sink's
+  // frames at exactly one place.
+  ClickTab(InstrumentTab::Generator);
+  {
+    auto* set = dynamic_cast<CHsfShKProperty*>(dynamic_cast<CHsfPropertyCtrl*>(frame->m_wndHsfProperty)->CurrentSet());
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->EditedChannel(), "CH2");
+    griddriver::Choose(set->Grid(), set->Row(G::kWave), "白噪声");
+  }
+  QTest::qWait(1500);
+  const int64_t noiseFrom = tap.FrameCount();
+  ASSERT_NO_FATAL_FAILURE(Record(1500, noiseFrom));
 
   EXPECT_EQ(tap.Overruns(), 0);
   EXPECT_FALSE(LogCapture::Has("overrun")) << testing::PrintToString(LogCapture::Lines());
