@@ -28,9 +28,11 @@
 // and fails when one was missed or a program failed. Finish() returns 1 when
 // a target of the program was missed, else 0.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>
@@ -101,3 +103,20 @@ class BenchTargets {
   std::string m_program;
   std::vector<std::pair<std::string, bool>> m_targets;
 };
+
+// Processor time, for the targets that are processor-time figures.
+namespace benchcpu {
+// Seconds of a processor clock (CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID).
+inline double Seconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+// Seconds used by the program's children that it has waited for.
+inline double ChildSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+}  // namespace benchcpu

@@ -38,16 +38,6 @@ constexpr double kBytes = kFrames * 4.0;
 double Seconds(std::chrono::steady_clock::time_point a) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
 }
-double CpuSeconds(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-double ChildCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 // The input file, the asoundrc naming it as the capture device "qv_record".
 std::string Setup() {
@@ -79,7 +69,7 @@ struct RecordRun {
 RecordRun Record(JlyMngCenter& centre, CJlyView& view) {
   RecordRun run;
   centre.m_bCh1 = centre.m_bCh2 = true;
-  const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double cpu0 = benchcpu::Seconds(CLOCK_PROCESS_CPUTIME_ID);
   const auto t0 = std::chrono::steady_clock::now();
   if (!centre.StartRecord(recordflags::WriteFile)) return run;
   for (;;) {
@@ -91,20 +81,20 @@ RecordRun Record(JlyMngCenter& centre, CJlyView& view) {
   }
   centre.StopRecord();
   run.seconds = Seconds(t0);
-  run.cpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+  run.cpuSeconds = benchcpu::Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
   (void)view;
   return run;
 }
 
 RecordRun SoxCopy(const std::string& dir) {
   RecordRun run;
-  const double cpu0 = ChildCpuSeconds();
+  const double cpu0 = benchcpu::ChildSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   const std::string cmd = "sox -t raw -r 192000 -e signed-integer -b 16 -c 2 '" + dir + "/in.raw' '" + dir +
                           "/sox.wav' 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return run;
   run.seconds = Seconds(t0);
-  run.cpuSeconds = ChildCpuSeconds() - cpu0;
+  run.cpuSeconds = benchcpu::ChildSeconds() - cpu0;
   std::filesystem::remove(dir + "/sox.wav");
   return run;
 }
@@ -158,9 +148,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kPaints; ++i) {
       // A changed window each time, so that no column comes from the cache.
       plot->SetXRange(0, total * (1.0 + 0.01 * i), false, false);
-      const double c0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+      const double c0 = benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID);
       if (!plot->RenderFrame(&frame)) break;
-      const double ms = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e3;
+      const double ms = (benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e3;
 
       paints.push_back(ms);
     }
@@ -180,9 +170,9 @@ int main(int argc, char** argv) {
       std::vector<double> bare;
       for (int i = 0; i < kPaints; ++i) {
         plot->SetXRange(0, total * (1.0 + 0.01 * i), false, false);
-        const double c0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double c0 = benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID);
         plot->RenderFrame(&frame);
-        bare.push_back((CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e3);
+        bare.push_back((benchcpu::Seconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e3);
       }
       std::sort(bare.begin(), bare.end());
       std::printf("  of which the frame without traces: median %.2f ms processor\n", bare[bare.size() / 2]);

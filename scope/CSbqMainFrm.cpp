@@ -63,7 +63,9 @@ void CSbqMainFrm::BeginTeardown() {
     app->m_pSbqMainFrm = nullptr;
     app->m_bSbqFrameReady = false;
   }
-  // Every view drops its subscriptions while the pipeline is whole.
+  // No grab tells a pane any more; every view drops its subscriptions while
+  // the pipeline is whole.
+  m_recordMng.SetNoticeTargets(nullptr, nullptr);
   m_viewsMng.CloseAllViews();
 }
 
@@ -105,6 +107,7 @@ int CSbqMainFrm::OnCreate() {
   setStatusBar(m_wndStatusBar);
 
   if (!CreatePanes()) return -1;
+  m_recordMng.SetNoticeTargets(m_wndSbqProperty, m_wndFileProperty);
   for (DockPane* p : {m_wndFengxiProperty, m_wndSbqProperty, m_wndFilterFileProperty, m_wndFileProperty})
     p->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
   addDockWidget(Qt::RightDockWidgetArea, m_wndFengxiProperty);
@@ -204,6 +207,8 @@ void CSbqMainFrm::SelectUsbDevice(const std::string& name) {
   else
     m_pUsbWave = std::make_unique<CSbqUsbWave>(device, this, &CSbqMainFrm::OnWaveUpdate);
 }
+
+bool CSbqMainFrm::PlayTxtFile(const std::string& path) { return m_recordWave.LoadTxtFile(path); }
 
 bool CSbqMainFrm::IsOtherSourceRunning() {
   const char* text = nullptr;

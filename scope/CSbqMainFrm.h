@@ -98,6 +98,10 @@ class CSbqMainFrm : public CMDIFrameWnd {
   void SelectUsbDevice(const std::string& name);
   // True, after telling the user which one, when a live source acquires.
   bool IsOtherSourceRunning();
+  // The data-file pane's import (UI thread): plays a text waveform file into
+  // the views as one block (CSbqRecordWave::LoadTxtFile). False when another
+  // source runs (after its message) or the file does not read.
+  bool PlayTxtFile(const std::string& path);
   // The volume control (33041).
   void OnVolumeControl();
 

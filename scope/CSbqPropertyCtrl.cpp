@@ -169,6 +169,7 @@ void CSbqPropertyCtrl::OnSourceSelect() {
 void CSbqPropertyCtrl::RetireSet() {
   const bool usb = dynamic_cast<CSbqUsbProperty*>(CurrentSet()) != nullptr;
   SetCurrentSet(nullptr);
+  EndGrabWithoutChannels();
   if (!m_host) return;
   if (usb && m_host->HasUsbSource()) m_host->SelectUsbDevice(std::string());
   m_host->DisableCh1();
@@ -229,6 +230,16 @@ void CSbqPropertyCtrl::OnGrab() {
   }
   m_host->StartGrab(set->GetSampleRate(), (grab1 ? 1 : 0) + (grab2 ? 1 : 0), grab1, grab2, m_frameCount);
   m_grabInProgress = true;
+  m_grabbing1 = grab1;
+  m_grabbing2 = grab2;
+}
+
+void CSbqPropertyCtrl::EndGrabWithoutChannels() {
+  if (!m_grabInProgress || !m_host) return;
+  CSbqAbstProperty* set = AcquisitionSet();
+  if (set && (!m_grabbing1 || set->IsCh1On()) && (!m_grabbing2 || set->IsCh2On())) return;
+  m_host->CancelGrab();
+  m_grabInProgress = false;
 }
 
 bool CSbqPropertyCtrl::GrabChannelsOfText(const QString& text, bool* ch1, bool* ch2) {
@@ -295,6 +306,12 @@ bool CSbqPropertyCtrl::OnWinMessage(WinMessage& m) {
     case TOOLBAR_COMMAND_MESSAGE: m.result = RunCommand(static_cast<int>(m.wParam)) ? 0 : 1; return true;
     case TOOLBAR_UPDATE_MESSAGE: UpdateCommand(reinterpret_cast<ToolBarCmdUI*>(m.wParam)); return true;
     case WM_DATA_FILE_SAVED: m.result = OnDataFileSaved(m.wParam, m.lParam); return true;
+    case WM_PROP_CHECK_CHANGED: {
+      // A channel switched off ends a grab of it.
+      const bool handled = CAbsPropertyCtrl::OnWinMessage(m);
+      EndGrabWithoutChannels();
+      return handled;
+    }
     default: return CAbsPropertyCtrl::OnWinMessage(m);
   }
 }

@@ -11,7 +11,8 @@
 // agrees to close: the old set goes first, then a USB source it was bound to,
 // and every view's channels are switched off. When the current USB device is
 // pulled out the pane falls back to the sound card. A grab starts only with a
-// grabbed channel that acquires; a second "抓帧" cancels it.
+// grabbed channel that acquires; a second "抓帧" cancels it, and so does a
+// grabbed channel that stops acquiring.
 //
 // UI thread only. The host (the frame) outlives the pane's sets; the USB
 // device manager outlives the pane.
@@ -87,6 +88,9 @@ class CSbqPropertyCtrl : public CAbsPropertyCtrl {
   void InstallSet(CAbstProperty* set);
   // The old set and the USB source it used go, and every view's channels are off.
   void RetireSet();
+  // Ends a running grab when a channel it grabs no longer acquires (or the
+  // set is gone): no block would carry it.
+  void EndGrabWithoutChannels();
   void UpdateCommand(ToolBarCmdUI* ui);
   bool RunCommand(int id);
   static void RemovalNotice(void* user, const std::string& displayName);
@@ -100,4 +104,6 @@ class CSbqPropertyCtrl : public CAbsPropertyCtrl {
   bool m_grabCh1 = false;
   bool m_grabCh2 = false;
   bool m_grabInProgress = false;
+  bool m_grabbing1 = false;  // the channels of the running grab
+  bool m_grabbing2 = false;
 };

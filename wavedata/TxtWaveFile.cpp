@@ -2,14 +2,15 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/Decimal.h"
 #include "platform/Log.h"
@@ -35,7 +36,7 @@ std::string Convert(const std::string& in, const char* to, const char* from) {
 std::string GbkFromUtf8(const std::string& utf8) { return Convert(utf8, "GBK", "UTF-8"); }
 std::string Utf8FromGbk(const std::string& gbk) { return Convert(gbk, "UTF-8", "GBK"); }
 
-bool WriteAll(const std::string& path, const std::string& data) {
+bool WriteAll(const std::string& path, std::string_view data) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     LogFileFailure(path.c_str(), "cannot create the file", errno);
@@ -67,48 +68,71 @@ bool WriteTxtWave(const std::string& path, int32_t channels, int32_t rate, const
                   int64_t count) {
   return textfile::NoThrow([&] {
     if (count < 0 || (count > 0 && (!a || (channels == 2 && !b)))) return false;
+    // The longest line: "-2147483648,-2147483648\r\n".
+    const size_t perLine = channels == 2 ? 25 : 13;
+    if (static_cast<uint64_t>(count) > std::numeric_limits<size_t>::max() / 32) return false;
     const Prefixes& p = GbkPrefixes();
-    std::string text;
-    text.reserve(static_cast<size_t>(count) * (channels == 2 ? 14 : 8) + 64);
-    text += p.channels + std::to_string(channels) + "\r\n";
-    text += p.rate + std::to_string(rate) + "\r\n";
-    text += p.length + std::to_string(count) + "\r\n";
-    auto append = [&text](int32_t v) {
-      char buf[16];
-      const auto r = std::to_chars(buf, buf + sizeof buf, v);
-      text.append(buf, r.ptr);
-    };
+    const std::string header = p.channels + std::to_string(channels) + "\r\n" + p.rate + std::to_string(rate) +
+                               "\r\n" + p.length + std::to_string(count) + "\r\n";
+    // One buffer, written at once; never filled before it is written into.
+    const size_t room = header.size() + static_cast<size_t>(count) * perLine;
+    const std::unique_ptr<char[]> text(new char[room]);
+    char* out = std::copy(header.begin(), header.end(), text.get());
+    char* const end = text.get() + room;
     for (int64_t i = 0; i < count; ++i) {
-      append(a[i]);
+      out = std::to_chars(out, end, a[i]).ptr;
       if (channels == 2) {
-        text += ',';
-        append(b[i]);
+        *out++ = ',';
+        out = std::to_chars(out, end, b[i]).ptr;
       }
-      text += "\r\n";
+      *out++ = '\r';
+      *out++ = '\n';
     }
-    return textfile::WriteAll(path, text);
+    return textfile::WriteAll(path, std::string_view(text.get(), static_cast<size_t>(out - text.get())));
   });
 }
 
-// The lines of a file without their line ends (CRLF or LF).
-bool ReadLines(const std::string& path, std::string& data, std::vector<std::pair<size_t, size_t>>& lines,
-               size_t maxLines) {
-  std::ifstream in(path, std::ios::binary);
+// The whole file in one read.
+bool ReadAll(const std::string& path, std::string& data) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  size_t at = 0;
-  while (at < data.size() && lines.size() < maxLines) {
-    size_t end = data.find('\n', at);
-    const size_t next = end == std::string::npos ? data.size() : end + 1;
-    if (end == std::string::npos) end = data.size();
-    size_t stop = end;
-    if (stop > at && data[stop - 1] == '\r') --stop;
-    lines.emplace_back(at, stop - at);
-    at = next;
+  const std::streamoff size = in.tellg();
+  if (size < 0) {  // not a file of known size: read it as a stream
+    in.clear();
+    in.seekg(0);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
   }
+  in.seekg(0);
+  data.resize(static_cast<size_t>(size));
+  in.read(data.data(), size);
+  if (in.bad()) return false;
+  data.resize(static_cast<size_t>(in.gcount()));  // a file cut short meanwhile
   return true;
 }
+
+// The lines of the data, one after the other, without their line ends (CRLF
+// or LF).
+class LineCursor {
+ public:
+  explicit LineCursor(const std::string& data) : m_data(data) {}
+  // False at the end of the data.
+  bool Next(size_t* from, size_t* length) {
+    if (m_at >= m_data.size()) return false;
+    const auto* nl = static_cast<const char*>(std::memchr(m_data.data() + m_at, '\n', m_data.size() - m_at));
+    const size_t end = nl ? static_cast<size_t>(nl - m_data.data()) : m_data.size();
+    size_t stop = end;
+    if (stop > m_at && m_data[stop - 1] == '\r') --stop;
+    *from = m_at;
+    *length = stop - m_at;
+    m_at = nl ? end + 1 : m_data.size();
+    return true;
+  }
+
+ private:
+  const std::string& m_data;
+  size_t m_at = 0;
+};
 
 struct ParsedHeader {
   int32_t channels = 0;
@@ -117,11 +141,15 @@ struct ParsedHeader {
 };
 
 // The header checks: exact channel line, rate >= 1, 0 <= length <= file size.
-bool ParseHeader(const std::string& data, const std::vector<std::pair<size_t, size_t>>& lines, ParsedHeader& h) {
-  if (lines.size() < 3) return false;
+bool ParseHeader(const std::string& data, LineCursor& lines, ParsedHeader& h) {
+  std::string l[3];
+  for (std::string& line : l) {
+    size_t from = 0, length = 0;
+    if (!lines.Next(&from, &length)) return false;
+    line = data.substr(from, length);
+  }
   const Prefixes& p = GbkPrefixes();
-  auto line = [&](int i) { return data.substr(lines[i].first, lines[i].second); };
-  const std::string l1 = line(0), l2 = line(1), l3 = line(2);
+  const std::string &l1 = l[0], &l2 = l[1], &l3 = l[2];
   if (l1 == p.channels + "1")
     h.channels = 1;
   else if (l1 == p.channels + "2")
@@ -164,9 +192,10 @@ bool WriteTxtWave2(int64_t count, const int32_t* first, const TxtWaveHeader& hea
 bool ReadTxtWaveHeader(const std::string& path, int32_t* channels, int32_t* rate, int64_t* length) {
   return textfile::NoThrow([&] {
     std::string data;
-    std::vector<std::pair<size_t, size_t>> lines;
+    if (!ReadAll(path, data)) return false;
+    LineCursor lines(data);
     ParsedHeader h;
-    if (!ReadLines(path, data, lines, 3) || !ParseHeader(data, lines, h)) return false;
+    if (!ParseHeader(data, lines, h)) return false;
     if (channels) *channels = h.channels;
     if (rate) *rate = h.rate;
     if (length) *length = h.length;
@@ -178,24 +207,26 @@ bool ReadTxtWaveData(const std::string& path, int64_t count, int32_t* first, int
   return textfile::NoThrow([&] {
     if (count < 0 || (count > 0 && !first)) return false;
     std::string data;
-    std::vector<std::pair<size_t, size_t>> lines;
+    if (!ReadAll(path, data)) return false;
+    LineCursor lines(data);
     ParsedHeader h;
-    if (!ReadLines(path, data, lines, static_cast<size_t>(count) + 3) || !ParseHeader(data, lines, h)) return false;
+    if (!ParseHeader(data, lines, h)) return false;
     if (h.channels == 2 && count > 0 && !second) return false;
     int64_t i = 0;
     bool ok = true;
-    for (; i < count && ok && static_cast<size_t>(i + 3) < lines.size(); ++i) {
-      const auto [at, len] = lines[static_cast<size_t>(i + 3)];
+    size_t at = 0, len = 0;
+    for (; i < count && ok && lines.Next(&at, &len); ++i) {
       if (h.channels == 1) {
         ok = ParseSample(data, at, at + len, first[i]);
         continue;
       }
-      const size_t comma = data.find(',', at);
-      if (comma == std::string::npos || comma >= at + len) {
+      const auto* comma = static_cast<const char*>(std::memchr(data.data() + at, ',', len));
+      if (!comma) {
         first[i] = 0;
         ok = ParseSample(data, at, at + len, second[i]);
       } else {
-        ok = ParseSample(data, at, comma, first[i]) && ParseSample(data, comma + 1, at + len, second[i]);
+        const size_t c = static_cast<size_t>(comma - data.data());
+        ok = ParseSample(data, at, c, first[i]) && ParseSample(data, c + 1, at + len, second[i]);
       }
     }
     if (!ok) --i;

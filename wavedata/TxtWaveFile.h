@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct TxtWaveHeader {
   int32_t channels = 1;
@@ -37,7 +38,7 @@ namespace textfile {
 std::string GbkFromUtf8(const std::string& utf8);
 std::string Utf8FromGbk(const std::string& gbk);
 // Creates (replaces) the file and writes all of data; false on any failure.
-bool WriteAll(const std::string& path, const std::string& data);
+bool WriteAll(const std::string& path, std::string_view data);
 // Runs f; an exception (out of memory on a huge file) becomes false.
 template <typename F>
 bool NoThrow(F&& f) noexcept {

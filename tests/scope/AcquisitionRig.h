@@ -81,6 +81,22 @@ class TestScopeHost : public SbqAcquisitionHost {
   }
 };
 
+// Clicks a toolbar button, then runs the toolbar's update pass.
+inline void Click(CFilePropertyToolBar* bar, int id) {
+  QWidget* w = bar->ButtonWidget(id);
+  ASSERT_TRUE(w) << id;
+  QTest::mouseClick(w, Qt::LeftButton);
+  bar->OnUpdateCmdUI();
+}
+
+// Steps a closed drop-down list to the entry with the arrow keys.
+inline void Pick(QComboBox* list, const QString& text) {
+  list->setFocus();
+  const int target = list->findText(text);
+  for (int i = 0; i < 20 && list->currentIndex() != target; ++i)
+    QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+}
+
 // Drives an acquisition pane as a user does.
 struct PaneDriver {
   template <typename Set>

@@ -17,20 +17,6 @@ namespace {
 
 using P = CSbqPropertyCtrl;
 
-void Click(CFilePropertyToolBar* bar, int id) {
-  QWidget* w = bar->ButtonWidget(id);
-  ASSERT_TRUE(w) << id;
-  QTest::mouseClick(w, Qt::LeftButton);
-  bar->OnUpdateCmdUI();
-}
-
-void Pick(QComboBox* list, const QString& text) {
-  list->setFocus();
-  const int target = list->findText(text);
-  for (int i = 0; i < 20 && list->currentIndex() != target; ++i)
-    QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-}
-
 TEST(CSbqPropertyCtrl, StartsOnTheSoundCardWithTheRunAndGrabToolbarLaidOutBelowTheList) {
   PaneRig rig;
   QComboBox* list = rig.pane->SourceList();
@@ -159,6 +145,20 @@ TEST(CSbqPropertyCtrl, GrabsTheChosenChannelsThatAcquireAndASecondClickCancels) 
   bar->OnUpdateCmdUI();
   EXPECT_FALSE(rig.pane->IsGrabInProgress());
   EXPECT_FALSE(bar->FindButton(P::ID_GRAB)->isChecked());
+  // A grabbed channel switched off ends the grab; another one does not.
+  Pick(bar->FindComboBox(P::ID_GRAB_CHANNEL), "左通道");
+  Click(bar, P::ID_GRAB);
+  EXPECT_EQ(rig.host.grabs.back(), (GrabCall{48000, 1, true, false, 10}));
+  rig.ClickCheck(CSbqShKProperty::kCh2);
+  bar->OnUpdateCmdUI();
+  EXPECT_EQ(rig.host.cancels, 1);
+  EXPECT_TRUE(bar->FindButton(P::ID_GRAB)->isChecked());
+  rig.ClickCheck(CSbqShKProperty::kCh1);
+  bar->OnUpdateCmdUI();
+  EXPECT_EQ(rig.host.cancels, 2);
+  EXPECT_FALSE(bar->FindButton(P::ID_GRAB)->isChecked());
+  rig.ClickCheck(CSbqShKProperty::kCh1);
+  rig.ClickCheck(CSbqShKProperty::kCh2);
   // Pause goes to the set and shows its state.
   Click(bar, P::ID_PAUSE);
   EXPECT_TRUE(rig.host.capture.IsPaused());

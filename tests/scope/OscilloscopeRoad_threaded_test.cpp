@@ -12,14 +12,18 @@
 #include <mutex>
 
 #include "AcquisitionRig.h"
+#include "GrabFiles.h"
 #include "PacedSoundCard.h"
 #include "ScopeFixture.h"
 #include "TestEnv.h"
 #include "dsp/SbqFilterCalCenter.h"
 #include "dsp/SbqSubscription.h"
 #include "plot/AdvDsoPlot.h"
+#include "app/SettingDefaults.h"
+#include "framework/DockPane.h"
 #include "scope/CSbqBoxingView.h"
 #include "scope/CSbqShKProperty.h"
+#include "scope/SbqFileMng.h"
 #include "scope/CSbqYShiProperty.h"
 
 namespace {
@@ -64,6 +68,31 @@ TraceExtent ExtentOf(AdvPlot* plot, QRgb colour) {
   e.below = (maxY - mid) / h;
   return e;
 }
+
+// The pixels of a colour inside the plot area, as indices into the frame.
+std::vector<int> PixelsOf(AdvPlot* plot, QRgb colour) {
+  QImage frame;
+  std::vector<int> out;
+  if (!plot->RenderFrame(&frame)) return out;
+  const IRect r = plot->PlotRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (frame.pixel(x, y) == colour) out.push_back(y * frame.width() + x);
+  return out;
+}
+
+// Counts the WM_DATA_FILE_SAVED a pane receives.
+class SavedNotices : public QObject {
+ public:
+  explicit SavedNotices(QObject* pane) : QObject(pane) { pane->installEventFilter(this); }
+  std::atomic<int> count{0};
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (WinMessage* m = AsWinMessage(event); m && m->message() == WM_DATA_FILE_SAVED) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 class OscilloscopeRoad : public ScopeTest {
  protected:
@@ -111,6 +140,20 @@ class OscilloscopeRoad : public ScopeTest {
   void StartFeed(std::vector<int16_t> loop) {
     feed = std::make_unique<paced::Feed>(fifo, kBlockFrames, kRate, std::move(loop));
     ASSERT_TRUE(feed->IsOpen());
+  }
+
+  CFilePropertyToolBar* Bar() const { return drive.pane->ToolBar(); }
+  bool GrabChecked() const { return Bar()->FindButton(CSbqPropertyCtrl::ID_GRAB)->isChecked(); }
+  // Clicks "抓帧" and waits until the pane shows the grab ended.
+  bool GrabAndWait(int ms = 10000) {
+    Click(Bar(), CSbqPropertyCtrl::ID_GRAB);
+    if (!GrabChecked()) return false;
+    return WaitFor(
+        [&] {
+          Bar()->OnUpdateCmdUI();
+          return !GrabChecked();
+        },
+        ms);
   }
 
   std::string fifo;
@@ -244,3 +287,136 @@ TEST_F(OscilloscopeRoad, AnEdgeTriggerOnCH1AtLevelZeroHoldsThePhaseOfSuccessiveF
 }
 
 }  // namespace
+
+namespace {
+
+// A ramp on each channel, 65536 frames long: the position of any sample in
+// the stream follows from its value.
+std::vector<int16_t> Ramps() {
+  std::vector<int16_t> v(65536 * 2);
+  for (int32_t i = 0; i < 65536; ++i) {
+    v[2 * i] = static_cast<int16_t>(i - 32768);
+    v[2 * i + 1] = static_cast<int16_t>(32767 - i);
+  }
+  return v;
+}
+
+// The stream position (0 ... 65535) of a grabbed file's first frame; -1 when
+// the file is not whole consecutive frames of the ramps.
+int32_t RampStart(const grabfiles::PeerFile& f) {
+  if (f.columns.size() != 2 || f.columns[0].empty()) return -1;
+  const int32_t start = f.columns[0][0] + 32768;
+  for (size_t i = 0; i < f.columns[0].size(); ++i) {
+    const int32_t p = static_cast<int32_t>((start + i) % 65536);
+    if (f.columns[0][i] != p - 32768 || f.columns[1][i] != 32767 - p) return -1;
+  }
+  return start;
+}
+
+}  // namespace
+
+// The grabs take the blocks as the sound card delivers them: each file is
+// 24000 consecutive frames of the stream, the frames of one grab follow each
+// other, and every file is GBK with CRLF as iconv and numpy read it.
+TEST_F(OscilloscopeRoad, GrabsWriteTheSoundCardsBlocksAndEndWhenTheChannelStops) {
+  const std::string folder = SbqFileMng::DataFolder();
+  ASSERT_FALSE(folder.empty());
+  SavedNotices dataPane(Frame()->DataFilePane());
+  StartFeed(Ramps());
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+  drive.ClickCheck(CSbqShKProperty::kCh2);
+  Pick(Bar()->FindComboBox(CSbqPropertyCtrl::ID_FRAME_COUNT), "2帧");
+  ASSERT_EQ(drive.pane->FrameCount(), 2);
+  ASSERT_TRUE(GrabAndWait());
+  ASSERT_TRUE(GrabAndWait());
+  const std::vector<std::string> files = grabfiles::TxtFiles(folder);
+  ASSERT_EQ(files.size(), 4u);
+  std::vector<int32_t> starts;
+  for (const std::string& name : files) {
+    const grabfiles::PeerFile f = grabfiles::ReadWithPeers(folder + "/" + name);
+    ASSERT_TRUE(f.ok) << name;
+    EXPECT_EQ(f.header, grabfiles::Header(2, kRate, kBlockFrames)) << name;
+    EXPECT_TRUE(f.crlf) << name;
+    starts.push_back(RampStart(f));
+    EXPECT_GE(starts.back(), 0) << name;
+  }
+  // Sorted by name the two frames of each grab stand together (the second
+  // grab's pair may come first): the second frame follows on the first.
+  for (size_t k : {0u, 2u}) EXPECT_EQ(starts[k + 1], (starts[k] + kBlockFrames) % 65536) << files[k];
+  QTRY_COMPARE_WITH_TIMEOUT(dataPane.count.load(), 2, 2000);
+  EXPECT_TRUE(boxes.Texts().empty());
+
+  // A long grab ends when its channel stops; what it wrote is kept.
+  Pick(Bar()->FindComboBox(CSbqPropertyCtrl::ID_FRAME_COUNT), "100帧");
+  Click(Bar(), CSbqPropertyCtrl::ID_GRAB);
+  ASSERT_TRUE(Frame()->m_recordMng.IsGrabbing());
+  ASSERT_TRUE(WaitFor([&] { return Frame()->m_recordMng.GetFiles().size() >= 1; }, 5000));
+  drive.ClickCheck(CSbqShKProperty::kCh2);
+  Bar()->OnUpdateCmdUI();
+  EXPECT_FALSE(Frame()->m_recordMng.IsGrabbing());
+  EXPECT_FALSE(GrabChecked());
+  const size_t kept = Frame()->m_recordMng.GetFiles().size();
+  Pump(1200);
+  EXPECT_EQ(grabfiles::TxtFiles(folder).size(), 4 + kept);
+  EXPECT_EQ(dataPane.count.load(), 3);
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+}
+
+// A grabbed frame played back goes the live frame's way: the same read-outs
+// and the same pixels of both traces. (Every block of the signal is the same,
+// so the live view shows what was grabbed.)
+TEST_F(OscilloscopeRoad, AGrabPlayedBackDrawsTheLiveTraceAndReadouts) {
+  StartFeed(paced::TwoSines(kRate, kRate, 800, 20, 500, 30));
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+  drive.ClickCheck(CSbqShKProperty::kCh2);
+  ASSERT_TRUE(WaitForReadouts("CH1: 最大值 800 mV  最小值 -800 mV 峰峰值 1600 mV", "频率 20 Hz",
+                              "CH2: 最大值 500 mV  最小值 -500 mV 峰峰值 1000 mV", "频率 29 Hz"))
+      << Readouts();
+  Pump(1200);
+  const std::string live = Readouts();
+  const std::vector<int> cyan = PixelsOf(plot, kCyan), red = PixelsOf(plot, kRed);
+  ASSERT_GT(cyan.size(), 200u);
+  ASSERT_GT(red.size(), 200u);
+  ASSERT_TRUE(GrabAndWait());
+  ASSERT_EQ(Frame()->m_recordMng.GetFiles().size(), 1u);
+  const std::string file = Frame()->m_recordMng.GetFiles()[0];
+  // Not while the sound card runs.
+  EXPECT_FALSE(Frame()->PlayTxtFile(file));
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"请先关闭声卡功能！"});
+  boxes.Clear();
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+  drive.ClickCheck(CSbqShKProperty::kCh2);
+  feed->Stop();
+  Pump(600);
+  ASSERT_NE(PixelsOf(plot, kCyan), cyan) << "the views still show the live frame";
+
+  ASSERT_TRUE(Frame()->PlayTxtFile(file));
+  Pump(600);
+  EXPECT_EQ(Readouts(), live);
+  EXPECT_EQ(PixelsOf(plot, kCyan), cyan);
+  EXPECT_EQ(PixelsOf(plot, kRed), red);
+  EXPECT_TRUE(Frame()->m_viewsMng.IsCh1On() && Frame()->m_viewsMng.IsCh2On());
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A folder path that is a regular file: the grab ends at its first frame with
+// the message, the button is released and the next grab, into a folder again,
+// works.
+TEST_F(OscilloscopeRoad, AGrabThatCannotWriteEndsWithAMessageAndTheButtonWorksAgain) {
+  const std::string dir = testenv::makeTempDir("notdir");
+  const std::string plain = dir + "/plain";
+  std::ofstream(plain) << "x";
+  ASSERT_TRUE(app->m_regKey.WriteString(QString::fromStdString(plain), QString::fromUtf8(setting::SbqDir)));
+  StartFeed(paced::TwoSines(kRate, kRate, 800, 20, 500, 30));
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+  ASSERT_TRUE(GrabAndWait());
+  ASSERT_TRUE(WaitFor([&] { return !boxes.Texts().empty(); }, 2000));
+  EXPECT_EQ(boxes.Texts()[0].rfind("写入抓帧文件失败：" + plain + "/", 0), 0u) << boxes.Texts()[0];
+  EXPECT_FALSE(Frame()->m_recordMng.IsGrabbing());
+
+  ASSERT_TRUE(app->m_regKey.WriteString(QString::fromStdString(dir), QString::fromUtf8(setting::SbqDir)));
+  ASSERT_TRUE(GrabAndWait());
+  EXPECT_EQ(grabfiles::TxtFiles(dir).size(), 1u);
+  EXPECT_EQ(boxes.Texts().size(), 1u);
+  drive.ClickCheck(CSbqShKProperty::kCh1);
+}
