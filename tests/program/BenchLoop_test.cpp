@@ -113,6 +113,13 @@ QRect PlotArea(AdvPlot& plot) {
   return QRect(QPoint(r.left + 1, r.top + 1), QPoint(r.right - 2, r.bottom - 2));
 }
 
+// The lower half of a plot's area: clear of the legend (top left), whose
+// labels carry the trace colours.
+QRect LowerHalf(AdvPlot& plot) {
+  const QRect a = PlotArea(plot);
+  return QRect(a.left(), a.center().y() + 1, a.width(), a.bottom() - a.center().y());
+}
+
 // One channel (0 left, 1 right) of interleaved frames.
 std::vector<int16_t> Channel(const std::vector<int16_t>& frames, int c) {
   std::vector<int16_t> out(frames.size() / 2);
@@ -362,7 +369,8 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
     Save(frame, "bench-loop-1-generator.png");
     QImage img;
     ASSERT_TRUE(view->Plot().RenderFrame(&img));
-    const QRect area = PlotArea(view->Plot());
+    // 10 ms: the sine's lower halves in cyan, the square's low level in red.
+    const QRect area = LowerHalf(view->Plot());
     EXPECT_GT(CountColour(img, area, qRgb(0, 255, 255)), area.width() / 5) << "CH1 trace";
     EXPECT_GT(CountColour(img, area, qRgb(255, 0, 0)), area.width() / 5) << "CH2 trace";
   }
@@ -376,9 +384,12 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
   {
     QImage img;
     ASSERT_TRUE(plot->RenderFrame(&img));
-    const QRect area = PlotArea(*plot);
-    EXPECT_GT(CountColour(img, area, qRgb(0, 255, 255)), area.width() / 5) << "CH1 trace";
-    EXPECT_GT(CountColour(img, area, qRgb(255, 0, 0)), area.width() / 5) << "CH2 trace";
+    // Half a second of 4 ms periods fills each trace's band: CH1 cyan out to
+    // +-16384, CH2 drawn over it, where the two combine by exclusive-or into
+    // white.
+    const QRect area = LowerHalf(*plot);
+    EXPECT_GT(CountColour(img, area, qRgb(0, 255, 255)), area.width() * 10) << "CH1 trace";
+    EXPECT_GT(CountColour(img, area, qRgb(255, 255, 255)), area.width()) << "CH2 trace over CH1";
   }
   {
     const std::vector<int16_t> played = tap.Frames();
@@ -414,7 +425,7 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
     Save(frame, "bench-loop-3-recorder.png");
     QImage img;
     ASSERT_TRUE(view->Plot()->RenderFrame(&img));
-    const QRect area = PlotArea(*view->Plot());
+    const QRect area = LowerHalf(*view->Plot());
     // The traces fill their bands (3 s of 4 ms periods): CH1 cyan out to
     // +-16384, CH2 red inside it to +-6553, where the two combine by
     // exclusive-or into white.
@@ -456,8 +467,8 @@ TEST_F(BenchLoop, DISABLED_AnalysisAndLissajousViewsFollowTheLoop) {
   ASSERT_NO_FATAL_FAILURE(StartTheOscilloscope());
   CSbqMainFrm* scope = app->m_pSbqMainFrm;
 
-  // The analysis view's spectrum: the CH1 trace's highest point sits at the
-  // column of 1 kHz (within two columns and one bin of the block).
+  // The analysis view's spectrum: the CH1 trace's peak sits at the column
+  // of 1 kHz (within two columns and one bin of the block).
   CSbqFenxiView* analysis = scope->m_viewsMng.FindAnalysisView();
   ASSERT_TRUE(analysis);
   auto* spectrum = analysis->findChild<AdvMathPlot*>();
@@ -466,13 +477,13 @@ TEST_F(BenchLoop, DISABLED_AnalysisAndLissajousViewsFollowTheLoop) {
   QImage img;
   ASSERT_TRUE(spectrum->RenderFrame(&img));
   const QRect area = PlotArea(*spectrum);
-  int peakColumn = -1;
-  for (int y = area.top(); y <= area.bottom() && peakColumn < 0; ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if ((img.pixel(x, y) & 0xFFFFFF) == (qRgb(0, 255, 255) & 0xFFFFFF)) {
-        peakColumn = x;
-        break;
-      }
+  // The peak is the column with the most trace pixels (the tallest stroke;
+  // the legend's label is a short one).
+  int peakColumn = -1, most = 0;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    const int n = CountColour(img, QRect(x, area.top(), 1, area.height()), qRgb(0, 255, 255));
+    if (n > most) most = n, peakColumn = x;
+  }
   ASSERT_GE(peakColumn, 0) << "no CH1 trace";
   double x0 = 0, x1 = 0;
   spectrum->GetXRange(&x0, &x1);
