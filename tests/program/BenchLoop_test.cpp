@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleTree.h"
 #include "GridDriver.h"
 #include "LogCapture.h"
 #include "MonitorTap.h"
@@ -458,7 +459,8 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
 // The loop's analysis and Lissajous views: the amplitude spectrum of CH1
 // peaks at 1 kHz, and a Lissajous view opened from the analysis pane's
 // "新建视图" button shows the ratio of the measured frequencies (both
-// reduced to two significant digits when one passes 100 Hz).
+// reduced to two significant digits when one passes 100 Hz: 1000:250 is
+// "10:2").
 // Disabled until the analysis view draws its spectrum and the analysis pane
 // has its new-view button.
 TEST_F(BenchLoop, DISABLED_AnalysisAndLissajousViewsFollowTheLoop) {
@@ -492,20 +494,30 @@ TEST_F(BenchLoop, DISABLED_AnalysisAndLissajousViewsFollowTheLoop) {
   EXPECT_NEAR(peakHz, 1000.0, 2 * hzPerColumn + static_cast<double>(kRate) / static_cast<double>(blockFrames));
   Save(scope, "bench-loop-2-analysis.png");
 
-  // A Lissajous view from the pane's new-view menu.
-  ClickPaneTab(scope, scope->AnalysisPane()->windowTitle());
-  QToolButton* newView = nullptr;
-  for (QToolButton* b : scope->AnalysisPane()->findChildren<QToolButton*>())
-    if (b->text() == "新建视图" || b->toolTip() == "新建视图") newView = b;
+  // A Lissajous view from the pane's new-view menu: the button's arrow,
+  // then "李萨茹视图" (inside a "新建视图" submenu where the menu has one).
+  DockPane* analysisPane = scope->AnalysisPane();
+  ClickPaneTab(scope, analysisPane->windowTitle());
+  QAccessibleInterface* named = accessibletree::Find(
+      QAccessible::queryAccessibleInterface(analysisPane),
+      [](QAccessibleInterface* i) { return i->text(QAccessible::Name) == "新建视图"; });
+  ASSERT_TRUE(named);
+  auto* newView = qobject_cast<QToolButton*>(named->object());
   ASSERT_TRUE(newView);
-  QTest::mouseClick(newView, Qt::LeftButton);
-  QMenu* menu = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr, 2000);
-  QAction* lissajous = nullptr;
-  for (QAction* a : menu->actions())
-    if (a->text().contains("李萨如")) lissajous = a;
-  ASSERT_TRUE(lissajous);
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(lissajous).center());
+  const QPoint arrow = newView->popupMode() == QToolButton::MenuButtonPopup
+                           ? QPoint(newView->width() - 4, newView->height() / 2)
+                           : newView->rect().center();
+  QTest::mouseClick(newView, Qt::LeftButton, {}, arrow);
+  for (int level = 0; level < 2 && !scope->m_viewsMng.FindLissajousView(); ++level) {
+    QMenu* menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr, 2000);
+    QAction* pick = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == "李萨茹视图" || (a->menu() && a->text().contains("新建视图"))) pick = a;
+    ASSERT_TRUE(pick) << "no Lissajous entry";
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
+    QApplication::processEvents();
+  }
   CSbqLisaruView* view = scope->m_viewsMng.FindLissajousView();
   ASSERT_TRUE(view);
   int a = ch1.frequency, b = ch2.frequency;
