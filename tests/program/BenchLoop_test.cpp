@@ -132,8 +132,7 @@ std::vector<int16_t> Channel(const std::vector<int16_t>& frames, int c) {
 // (tests/scope/lissajous_oracle.py) on blocks of blockFrames frames of each
 // played channel, one starting at every 16th frame of a period: for each
 // channel every frequency a block of any phase measures.
-std::vector<std::set<int>> MeasuredFrequencies(const std::vector<std::vector<int16_t>>& channels,
-                                               int64_t blockFrames) {
+std::vector<std::set<int>> MeasuredFrequencies(const std::vector<std::vector<int16_t>>& channels, int64_t blockFrames) {
   constexpr int kStep = 16;
   const std::string dir = testenv::makeTempDir("oracle");
   std::string args = std::to_string(kRate);
@@ -164,13 +163,14 @@ std::vector<std::set<int>> MeasuredFrequencies(const std::vector<std::vector<int
 }
 
 // The first frame offset from first on at which rec appears whole inside
-// tap, or -1. The signals are periodic, so the first offset of the right
-// phase that matches frame for frame is taken.
+// tap, or -1. A periodic rec matches at every offset of its phase (the
+// first is taken); one that holds noise only at its own place.
 int64_t FindInside(const std::vector<int16_t>& tap, const std::vector<int16_t>& rec, int64_t first) {
   const size_t n = rec.size();
   if (n == 0 || tap.size() < n) return -1;
   for (size_t k = 2 * static_cast<size_t>(std::max<int64_t>(first, 0)); k + n <= tap.size(); k += 2)
-    if (std::equal(rec.begin(), rec.end(), tap.begin() + static_cast<std::ptrdiff_t>(k))) return static_cast<int64_t>(k / 2);
+    if (std::equal(rec.begin(), rec.end(), tap.begin() + static_cast<std::ptrdiff_t>(k)))
+      return static_cast<int64_t>(k / 2);
   return -1;
 }
 
@@ -344,7 +344,8 @@ class BenchLoop : public ::testing::Test {
     EXPECT_NEAR(static_cast<double>(file.Frames()), seconds * kRate, 0.3 * kRate);
     // Not before the sink was at the click (give or take the tap's buffer).
     const int64_t from = std::max(steadyFrom, tapAtStart - kRate / 2);
-    EXPECT_GE(FindInside(played, file.samples, from), from) << "the record file is not one stretch of what the sink played";
+    EXPECT_GE(FindInside(played, file.samples, from), from)
+        << "the record file is not one stretch of what the sink played";
   }
 
   RecordingMessageBoxHandler boxes;
@@ -455,7 +456,6 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
   EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
 }
 
-
 // The loop's analysis and Lissajous views: the amplitude spectrum of CH1
 // peaks at 1 kHz, and a Lissajous view opened from the analysis pane's
 // "新建视图" button shows the ratio of the measured frequencies (both
@@ -498,9 +498,9 @@ TEST_F(BenchLoop, DISABLED_AnalysisAndLissajousViewsFollowTheLoop) {
   // then "李萨茹视图" (inside a "新建视图" submenu where the menu has one).
   DockPane* analysisPane = scope->AnalysisPane();
   ClickPaneTab(scope, analysisPane->windowTitle());
-  QAccessibleInterface* named = accessibletree::Find(
-      QAccessible::queryAccessibleInterface(analysisPane),
-      [](QAccessibleInterface* i) { return i->text(QAccessible::Name) == "新建视图"; });
+  QAccessibleInterface* named =
+      accessibletree::Find(QAccessible::queryAccessibleInterface(analysisPane),
+                           [](QAccessibleInterface* i) { return i->text(QAccessible::Name) == "新建视图"; });
   ASSERT_TRUE(named);
   auto* newView = qobject_cast<QToolButton*>(named->object());
   ASSERT_TRUE(newView);

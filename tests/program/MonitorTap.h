@@ -25,8 +25,8 @@ class MonitorTap {
   // when the device does not open as asked.
   bool Start() {
     int err = snd_pcm_open(&m_pcm, "default", SND_PCM_STREAM_CAPTURE, 0);
-    if (err == 0) err = snd_pcm_set_params(m_pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, 48000, 0,
-                                           500000);
+    if (err == 0)
+      err = snd_pcm_set_params(m_pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, 48000, 0, 500000);
     if (err < 0) {
       m_error = snd_strerror(err);
       if (m_pcm) snd_pcm_close(m_pcm);

@@ -26,7 +26,8 @@ SoxFile ReadWithSox(const std::string& path) {
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   f.samples.resize(bytes.size() / 2);
   for (size_t i = 0; i < f.samples.size(); ++i)
-    f.samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    f.samples[i] =
+        static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
   f.ok = true;
   return f;
 }
