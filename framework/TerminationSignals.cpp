@@ -53,5 +53,12 @@ bool InstallTerminationSignals() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0;
+  // A file-size limit must not kill the program with a recording open: the
+  // write then fails with EFBIG, and the writer reports it and keeps what it
+  // has written.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0 &&
+         ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
 }

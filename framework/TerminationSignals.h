@@ -2,6 +2,8 @@
 // SIGTERM and SIGINT end the program the way closing its main window does:
 // the signal only wakes the event loop, which closes open modal boxes and
 // then the application's main window (or quits when there is none yet).
+// SIGXFSZ is ignored, so a file-size limit fails the write instead of
+// ending the program.
 
 // Installs the handlers (after QApplication exists). False when it could not.
 bool InstallTerminationSignals();

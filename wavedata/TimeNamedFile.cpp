@@ -31,7 +31,9 @@ int CreateUnique(const std::string& folder, const std::string& stem, const std::
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   if (!base.empty() && base.back() != '/') base += '/';
   for (int64_t n = 0; n < maxTries; ++n) {
-    const std::string candidate = base + stem + (n == 0 ? std::string() : "-" + std::to_string(n)) + extension;
+    std::string candidate = base + stem;
+    if (n > 0) candidate.append(1, '-').append(std::to_string(n));
+    candidate += extension;
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       if (path != nullptr) *path = candidate;

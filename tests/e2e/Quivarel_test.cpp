@@ -242,6 +242,18 @@ TEST(Quivarel, TwoProgramsKeepTheirOwnTemporaryFolders) {
   ExpectCleanLog(b);
 }
 
+TEST(Quivarel, AFileSizeSignalDoesNotEndTheProgram) {
+  Sandbox box("filesize");
+  Program p(box);
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(WaitFor([&] { return StartedUp(box, box.dataRoot()); })) << p.log();
+  p.signal(SIGXFSZ);  // what a write past RLIMIT_FSIZE raises
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(), 0) << p.log();
+  ExpectCleanLog(p);
+}
+
 TEST(Quivarel, TerminationDuringAStartUpMessageBoxStillShutsDown) {
   Sandbox box("blocked");
   // The settings folder is a regular file: start-up shows a modal box.
