@@ -1,7 +1,7 @@
 #pragma once
-// A docking pane of the main frame whose contents are still to come: it
+// A docking pane of the main frame without contents of its own: it
 // paints the pane background with its caption in it and offers the shared
-// pane menu. The instruments' data-file panes start from it.
+// pane menu. The main frame uses it where no pane of its own is given.
 
 #include "framework/DockPane.h"
 

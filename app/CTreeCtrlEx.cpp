@@ -243,11 +243,16 @@ void CTreeCtrlEx::mousePressEvent(QMouseEvent* event) {
 
 void CTreeCtrlEx::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  QTreeWidgetItem* pressed = ItemOf(clickedItem_);
   if (selectPending_) {
-    if (QTreeWidgetItem* item = ItemOf(clickedItem_)) SelectMultiple(item, event->modifiers(), event->position().toPoint());
+    if (pressed) SelectMultiple(pressed, event->modifiers(), event->position().toPoint());
     selectPending_ = false;
   }
   clickedItem_ = QPersistentModelIndex();
+  // A click: pressed and released on the same item (no drag in between).
+  unsigned flags = Nowhere;
+  if (pressed && HitTest(event->position().toPoint(), &flags) == pressed && (flags & OnItem))
+    emit itemClicked(pressed, 0);
 }
 
 void CTreeCtrlEx::mouseMoveEvent(QMouseEvent* event) {

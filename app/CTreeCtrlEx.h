@@ -83,6 +83,8 @@ class CTreeCtrlEx : public QTreeWidget {
   void beginDrag(QTreeWidgetItem* item, const QPoint& point);
   // Shift+Up or Shift+Down was handled.
   void keyDown(int key);
+  // (QTreeWidget's itemClicked: a left button pressed and released on the
+  // same item; itemDoubleClicked: a double click on an item.)
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -7,24 +7,17 @@
 // on reload, after a folder change, a delete and an export dialog. UI thread.
 
 #include <QDialog>
-#include <QPointer>
+#include <QIcon>
 #include <QString>
 #include <functional>
 
-#include "framework/CmdTarget.h"
-#include "framework/DockPane.h"
+#include "app/CDataFilePane.h"
 
 class CClassViewMenuButton;
-class CFilePropertyToolBar;
-class CRegKeyClass;
-class CTipTreeCtrl;
 class HsfFileMng;
-class QLineEdit;
 class QMenu;
-class QToolButton;
-class QTreeWidgetItem;
 
-class CHsfFileProperty : public DockPane {
+class CHsfFileProperty : public CDataFilePane {
  public:
   enum Id {
     IDC_FOLDER = 445,
@@ -53,56 +46,32 @@ class CHsfFileProperty : public DockPane {
 
   void SetExportDialogFactory(ExportDialogFactory factory) { m_exportFactory = std::move(factory); }
 
-  // Empties the tree and the catalogue, rescans the folders and refills the
-  // tree; with the message "重新载入目录中文件成功！".
+  // Rescans the folders and refills the tree; with the message
+  // "重新载入目录中文件成功！".
   void Reload(bool withMessage);
-  void FillTree();
-  void AdjustLayout();
+  // Empties the catalogue, rescans its folders and fills the tree.
+  void FillTree() override;
+  void AdjustLayout() override;
   void OnGenerateKind(int command);
   // Runs the remembered command's export dialog, then reloads.
   void RunGenerateDialog();
-  void OpenSelected();
-  void DeleteSelected();
-  // The edit's text becomes the folder and the setting; then a reload.
-  void OnFolderChanged();
 
-  QString Folder() const { return m_folder; }
   int RememberedCommand() const { return m_generateCommand; }
-  CTipTreeCtrl* Tree() const { return m_tree; }
-  QLineEdit* FolderEdit() const { return m_folderEdit; }
-  QToolButton* BrowseButton() const { return m_browse; }
   CFilePropertyToolBar* GenerateBar() const { return m_generateBar; }
-  CFilePropertyToolBar* ReloadBar() const { return m_reloadBar; }
   CClassViewMenuButton* GenerateButton() const { return m_generateButton; }
-  CCmdTarget& Commands() { return m_commands; }
   // The image of a generate command (its file kind's letters).
   static QIcon GenerateImage(int command);
 
  protected:
-  int OnCreate() override;
-  void OnSize(int cx, int cy) override;
-  bool OnWinMessage(WinMessage& message) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool CreateMore() override;
+  void BindCommands() override;
+  void OnReload() override { Reload(true); }
 
  private:
-  // The folder of the root an item stands under ("" for none).
-  QString FolderOf(QTreeWidgetItem* item) const;
-  bool IsGroupLabel(const QString& text) const;
-  // The tree's context menu at a screen point (keyboard: only focus).
-  void OnTreeContextMenu(const QPoint& globalPos, bool fromKeyboard);
-  void BindCommands();
-
-  QLineEdit* m_folderEdit = nullptr;
-  QToolButton* m_browse = nullptr;
-  CFilePropertyToolBar* m_reloadBar = nullptr;
-  CTipTreeCtrl* m_tree = nullptr;
   CFilePropertyToolBar* m_generateBar = nullptr;
   CClassViewMenuButton* m_generateButton = nullptr;
   QMenu* m_generateMenu = nullptr;
-  QString m_folder;
   int m_generateCommand = ID_GENERATE_WAV;
   HsfFileMng* m_files;
-  CRegKeyClass* m_settings;
-  CCmdTarget m_commands;
   ExportDialogFactory m_exportFactory;
 };

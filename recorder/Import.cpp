@@ -13,21 +13,19 @@
 #include "platform/MessageBox.h"
 #include "plot/AdvDsoPlot.h"
 #include "recorder/CJlyView.h"
+#include "recorder/JlyTrackStyle.h"
 #include "wavedata/AdvWaveFile.h"
 #include "wavedata/ImportHeader.h"
 #include "wavedata/WaveMng.h"
 #include "wavedata/WaveTrackInfo.h"
 #include "wavedata/lineattribute.h"
 
+using jly::FileKey;
+using jly::kCh1Colour;
+using jly::kCh2Colour;
+
 namespace {
 
-constexpr int32_t kCh1Colour = 0x00FFFF00;
-constexpr int32_t kCh2Colour = 0x000000FF;
-
-std::string FileKey(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 SampleType TrackSampleType(int bits) {
   return bits == 8 ? sampletype::Int8 : bits == 16 ? sampletype::Int16 : sampletype::Int32;

@@ -1,5 +1,6 @@
 #include "recorder/JlyMngCenter.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTimer>
@@ -13,22 +14,19 @@
 #include "framework/WinMessage.h"
 #include "platform/MessageBox.h"
 #include "recorder/CJlyView.h"
+#include "recorder/JlyTrackStyle.h"
+
+using jly::FileKey;
+using jly::kCh1Colour;
+using jly::kCh2Colour;
 
 namespace {
 
-constexpr int32_t kCh1Colour = 0x00FFFF00;
-constexpr int32_t kCh2Colour = 0x000000FF;
 const char* const kRecordingSuffix = "  记录中...";
 
 TempFileMng* AppTempFiles() {
   CVelmApp* app = VelmApp();
   return app ? &app->m_tempFileMng : nullptr;
-}
-
-// The part of a path after its last '/'.
-std::string FileKey(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 double TrackEnd(const WaveMng& mng, const std::string& name) {
@@ -277,7 +275,13 @@ void JlyMngCenter::EndForShutdown() {
 }
 
 bool JlyMngCenter::IsActiveRecordFile(const std::string& path) {
-  return IsRecording() && !path.empty() && m_recordMng.GetPath() == path;
+  if (!IsRecording() || path.empty()) return false;
+  const std::string active = m_recordMng.GetPath();
+  if (active == path) return true;
+  // The same file named another way (a link, "//", "/./").
+  struct stat a {}, b {};
+  return ::stat(active.c_str(), &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 int64_t JlyMngCenter::Overruns() const {

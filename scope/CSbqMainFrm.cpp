@@ -12,6 +12,8 @@
 #include "app/CVelmApp.h"
 #include "app/VolumeControl.h"
 #include "framework/DockPane.h"
+#include "scope/CSbqFileProperty.h"
+#include "scope/CSbqFilterFileProperty.h"
 #include "platform/MessageBox.h"
 #include "resources/Resources.h"
 #include "scope/CSbqPropertyCtrl.h"
@@ -133,8 +135,8 @@ bool CSbqMainFrm::CreatePanes() {
   // A pane whose own class is not built yet is a plain pane of its id and title.
   if (!(m_wndFengxiProperty = make(new DockPane, kAnalysisPane))) return false;
   if (!(m_wndSbqProperty = make(NewAcquisitionPane(this), kAcquisitionPane))) return false;
-  if (!(m_wndFileProperty = make(new DockPane, kDataFilePane))) return false;
-  if (!(m_wndFilterFileProperty = make(new DockPane, kFilterFilePane))) return false;
+  if (!(m_wndFileProperty = make(new CSbqFileProperty(this), kDataFilePane))) return false;
+  if (!(m_wndFilterFileProperty = make(new CSbqFilterFileProperty(this), kFilterFilePane))) return false;
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <fstream>
 
+#include "FilePaneDriver.h"
 #include "TestEnv.h"
 #include "app/CClassViewMenuButton.h"
 #include "app/CFilePropertyToolBar.h"
@@ -78,51 +79,12 @@ struct PaneRig {
   ~PaneRig() { delete pane; }
 
   CTipTreeCtrl* Tree() const { return pane->Tree(); }
-  // The tree as lines "name" indented by two spaces a level.
-  QStringList Lines() const {
-    QStringList out;
-    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* it, int level) {
-      out << QString(level * 2, ' ') + it->text(0);
-      for (int i = 0; i < it->childCount(); ++i) walk(it->child(i), level + 1);
-    };
-    for (int i = 0; i < Tree()->topLevelItemCount(); ++i) walk(Tree()->topLevelItem(i), 0);
-    return out;
-  }
-  QTreeWidgetItem* Find(const QString& text) const {
-    const auto found = Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.front();
-  }
-  QPoint At(QTreeWidgetItem* item) const { return Tree()->GetLabelRect(item).center(); }
-  void ClickItem(const QString& text, Qt::KeyboardModifiers mods = {}) {
-    QTreeWidgetItem* it = Find(text);
-    ASSERT_TRUE(it) << text.toStdString();
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, mods, At(it));
-  }
-  // Right-clicks the item; returns the texts of the menu that opened (then closes it, or picks pick).
+  QStringList Lines() const { return FilePaneDriver(Tree()).Lines(); }
+  QTreeWidgetItem* Find(const QString& text) const { return FilePaneDriver(Tree()).Find(text); }
+  QPoint At(QTreeWidgetItem* item) const { return FilePaneDriver(Tree()).At(item); }
+  void ClickItem(const QString& text, Qt::KeyboardModifiers mods = {}) { FilePaneDriver(Tree()).ClickItem(text, mods); }
   QStringList RightClick(const QString& text, const QString& pick = {}) {
-    QStringList shown;
-    QTimer::singleShot(50, [&] {
-      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions())
-          if (!a->isSeparator()) {
-            shown << a->text();
-            if (a->text() == pick) chosen = a;
-          }
-        if (chosen) {
-          menu->setActiveAction(chosen);
-          QTest::keyClick(menu, Qt::Key_Return);
-        } else {
-          menu->close();
-        }
-      }
-    });
-    QTreeWidgetItem* it = Find(text);
-    QTest::mouseClick(Tree()->viewport(), Qt::RightButton, {}, At(it));
-    QContextMenuEvent e(QContextMenuEvent::Mouse, At(it), Tree()->viewport()->mapToGlobal(At(it)));
-    QApplication::sendEvent(Tree()->viewport(), &e);
-    QTest::qWait(100);  // the timer has fired when no menu opened
-    return shown;
+    return FilePaneDriver(Tree()).RightClick(text, pick);
   }
 };
 
@@ -226,7 +188,8 @@ TEST(HsfFilePane, OpensWithTheDesktopsProgramAndReportsAFileThatIsGone) {
   QTest::mouseClick(rig.Tree()->viewport(), Qt::LeftButton, {}, rig.At(b));
   QTest::mouseDClick(rig.Tree()->viewport(), Qt::LeftButton, {}, rig.At(b));
   QApplication::processEvents();
-  for (int i = 0; i < 200 && !QFile::exists(log); ++i) QTest::qWait(10);
+  // The stand-in has written its line (not only made the file).
+  for (int i = 0; i < 500 && QFileInfo(log).size() == 0; ++i) QTest::qWait(10);
   QFile f(log);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), rig.main + "/b.wav");

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <fstream>
 
 #include "ScopeFixture.h"
 #include "TestEnv.h"
@@ -15,29 +14,6 @@
 
 namespace {
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-// A folder with b.fdd (IIR), a.fdd (FIR), a file of another tag, a FIR file
-// cut short, and a text file.
-std::string FilterFolder() {
-  const std::string dir = testenv::makeTempDir("filters");
-  CFirFilter fir;
-  EXPECT_TRUE(fir.SetDesign(1, 2, 8000, {1000, 2000, 0, 0}, {0.5, 0.25, 0.125}));
-  EXPECT_TRUE(fir.Save(dir + "/a.fdd"));
-  CIirFilter iir;
-  EXPECT_TRUE(iir.SetDesign(1, 1, 0, 8000, {1, 2, 3, 4, 5, 6}, 2.0, 1, {0, 0.5, 0.5}, {0, -0.2, 1}));
-  EXPECT_TRUE(iir.Save(dir + "/b.fdd"));
-  WriteBytes(dir + "/c.fdd", {'X', 'Y', 'Z', 0, 0, 0});
-  std::vector<uint8_t> cut = fir.Serialize();
-  cut.resize(cut.size() - 8);
-  WriteBytes(dir + "/d.fdd", cut);
-  WriteBytes(dir + "/e.txt", {'1'});
-  return dir;
-}
-
 using FilterListTest = ScopeTest;
 
 }  // namespace
@@ -45,7 +21,7 @@ using FilterListTest = ScopeTest;
 // Listed in name order, the two good files only; names map back to paths and
 // filters; the tag of another kind was told to the user.
 TEST_F(FilterListTest, ListsTheGoodFilterFilesOfTheFolderInNameOrder) {
-  const std::string dir = FilterFolder();
+  const std::string dir = FilterFixtureFolder();
   CSbqFilterMng& list = Frame()->m_filterMng;
   list.LoadFolder(dir);
   EXPECT_EQ(list.FirstName(), "a.fdd");
@@ -71,7 +47,7 @@ TEST_F(FilterListTest, ListsTheGoodFilterFilesOfTheFolderInNameOrder) {
 // A view filtering through a filter keeps it across a reload of the list;
 // the reloaded list holds new filters of the same files.
 TEST_F(FilterListTest, AViewKeepsItsFilterWhenTheListIsReloaded) {
-  const std::string dir = FilterFolder();
+  const std::string dir = FilterFixtureFolder();
   CSbqFilterMng& list = Frame()->m_filterMng;
   list.LoadFolder(dir);
   CSbqBoxingView* view = WaveformView();

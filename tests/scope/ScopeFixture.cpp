@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QTest>
 #include <cmath>
+#include <fstream>
 
 #include "TestEnv.h"
+#include "dsp/CBasicFilter.h"
 #include "framework/DockPane.h"
 #include "scope/CSbqBoxingView.h"
 #include "scope/CSbqChildFrm.h"
@@ -48,6 +50,27 @@ InstrumentParts FullScopeParts() {
   p.sbqOpenWaveformView = [](CSbqMainFrm* f) { f->OpenWaveformView(); };
   p.closeSbqFrame = &CSbqMainFrm::CloseForApp;
   return p;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string FilterFixtureFolder() {
+  const std::string dir = testenv::makeTempDir("filters");
+  CFirFilter fir;
+  EXPECT_TRUE(fir.SetDesign(1, 2, 8000, {1000, 2000, 0, 0}, {0.5, 0.25, 0.125}));
+  EXPECT_TRUE(fir.Save(dir + "/a.fdd"));
+  CIirFilter iir;
+  EXPECT_TRUE(iir.SetDesign(1, 1, 0, 8000, {1, 2, 3, 4, 5, 6}, 2.0, 1, {0, 0.5, 0.5}, {0, -0.2, 1}));
+  EXPECT_TRUE(iir.Save(dir + "/b.fdd"));
+  WriteBytes(dir + "/c.fdd", {'X', 'Y', 'Z', 0, 0, 0});
+  std::vector<uint8_t> cut = fir.Serialize();
+  cut.resize(cut.size() - 8);
+  WriteBytes(dir + "/d.fdd", cut);
+  WriteBytes(dir + "/e.txt", {'1'});
+  return dir;
 }
 
 void ClickScopeTab(CMainFrame* f) {

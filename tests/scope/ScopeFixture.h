@@ -8,6 +8,7 @@
 #include <QObject>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/CVelmApp.h"
@@ -20,6 +21,15 @@ class CSbqBoxingView;
 class DockPane;
 
 InstrumentParts FullScopeParts();
+
+// Writes a file of these bytes.
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A new folder of filter files: a.fdd (FIR high-pass, Hanning window, 8 kHz,
+// edges 1000/2000, 3 taps), b.fdd (IIR low-pass Butterworth by the bilinear
+// transform, 8 kHz, edges 1..4, order 1), c.fdd (another tag), d.fdd (a FIR
+// file cut short) and e.txt.
+std::string FilterFixtureFolder();
 
 // Clicks the main frame's oscilloscope tab.
 void ClickScopeTab(CMainFrame* f);
