@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 breeze-icon-theme
   libgl-dev libxkbcommon-dev
-  libasound2-dev libasound2-plugins libudev-dev umockdev libumockdev-dev
+  libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils libudev-dev umockdev libumockdev-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk fonts-liberation

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the recorder tests: a known two-channel signal, and record files
-// read back through sox (the peer decoder) as interleaved int16 frames.
+// Helpers of the recorder tests: a known two-channel signal, record files
+// read back through sox (SoxFile.h), a file-size limit.
 
 #include <sys/resource.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SoxFile.h"
 #include "TestEnv.h"
 
 namespace rectest {
@@ -23,16 +24,8 @@ inline std::vector<int32_t> Channel(int ch, int64_t first, int64_t count) {
   return v;
 }
 
-struct SoxFile {
-  bool ok = false;
-  int channels = 0;
-  int64_t rate = 0;
-  std::vector<int16_t> samples;  // interleaved
-  int64_t Frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
-};
-
-// Decodes a WAV file with sox; ok is false when sox refuses it.
-SoxFile ReadWithSox(const std::string& path);
+using soxfile::ReadWithSox;
+using soxfile::SoxFile;
 
 // Sets the soft file-size limit of this process (bytes; -1 lifts it) and
 // makes writes past it fail with EFBIG instead of a signal.

@@ -18,6 +18,7 @@
 #include "acquisition/CWaveIn.h"
 #include "acquisition/CYanshiWave.h"
 #include "app/CCheckBoxProp.h"
+#include "GridDriver.h"
 #include "dsp/SbqChufaCalCenter.h"
 #include "platform/FakeAudioBackend.h"
 #include "platform/MessageBox.h"
@@ -114,18 +115,7 @@ struct PaneDriver {
 
   // Chooses a source as a user does: the list drops down (and is refilled),
   // the arrow keys move to the entry, Enter chooses it.
-  void ChooseSource(const QString& name) {
-    QComboBox* list = pane->SourceList();
-    list->setFocus();
-    list->showPopup();
-    QAbstractItemView* view = list->view();
-    const int target = list->findText(name);
-    ASSERT_GE(target, 0) << name.toStdString();
-    for (int i = 0; i < 20 && view->currentIndex().row() != target; ++i)
-      QTest::keyClick(view, view->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
-    QTest::keyClick(view, Qt::Key_Return);
-    QApplication::processEvents();
-  }
+  void ChooseSource(const QString& name) { griddriver::ChooseInList(pane->SourceList(), name); }
   // One arrow key in the closed list: the neighbouring entry is chosen at once.
   void StepSource(Qt::Key key) {
     pane->SourceList()->setFocus();
