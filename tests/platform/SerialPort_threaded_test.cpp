@@ -226,7 +226,8 @@ TEST_F(SerialPortOnPty, FarEndClosingMidStreamIsAHangUpAndCloseStillWorks) {
   ASSERT_TRUE(WaitFor([&] { return col.size() == 500; }));
   pty.CloseMaster();
   ASSERT_TRUE(WaitFor([&] { return port.IsHungUp(); }));
-  EXPECT_TRUE(LogCapture::Has("serial: " + port.Node() + ": hung up"));
+  // The flag is set first, the line logged just after it.
+  EXPECT_TRUE(WaitFor([&] { return LogCapture::Has("serial: " + port.Node() + ": hung up"); }));
   int after = col.receives.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_LE(col.receives.load(), after + 1);  // no spinning on the dead port

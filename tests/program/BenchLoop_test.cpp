@@ -461,8 +461,9 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
 // "新建视图" button shows the ratio of the measured frequencies (both
 // reduced to two significant digits when one passes 100 Hz: 1000:250 is
 // "10:2").
-// Disabled until the analysis view draws its spectrum and the analysis pane
-// has its new-view button.
+// Disabled: with the analysis view behind the waveform view its rendered
+// spectrum has no CH1 peak at 1 kHz yet, and the new-view menu's popup does
+// not come back under the offscreen platform; both are still to be found.
 TEST_F(BenchLoop, DISABLED_AnalysisAndLissajousViewsFollowTheLoop) {
   ASSERT_NO_FATAL_FAILURE(PlayTheGenerator());
   QTest::qWait(1500);
