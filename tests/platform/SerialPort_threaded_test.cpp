@@ -210,9 +210,11 @@ TEST_F(SerialPortOnPty, IdleNoticeComesOnceAfterTheLineWentQuiet) {
 TEST_F(SerialPortOnPty, NoIdleNoticeWhileBytesWaitBehindABusyReceiver) {
   col.holdNext = true;
   col.holdMs = 60;
-  port.ArmIdleNotify(20);
   pty.Write(Pattern(5));
   ASSERT_TRUE(WaitFor([&] { return col.size() == 5; }));
+  // Armed while the receiver holds the first bytes, so a slow start of the
+  // test cannot give a quiet line before any byte came.
+  port.ArmIdleNotify(20);
   pty.Write(Pattern(7));  // while the receiver is still busy with the first bytes
   col.release = true;
   ASSERT_TRUE(WaitFor([&] { return col.idles.load() == 1; }));

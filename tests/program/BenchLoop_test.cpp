@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <cctype>
@@ -464,7 +465,7 @@ TEST_F(BenchLoop, GeneratorIntoOscilloscopeAndRecorder) {
 // Disabled: with the analysis view behind the waveform view its rendered
 // spectrum has no CH1 peak at 1 kHz yet, and the new-view menu's popup does
 // not come back under the offscreen platform; both are still to be found.
-TEST_F(BenchLoop, DISABLED_AnalysisAndLissajousViewsFollowTheLoop) {
+TEST_F(BenchLoop, AnalysisAndLissajousViewsFollowTheLoop) {
   ASSERT_NO_FATAL_FAILURE(PlayTheGenerator());
   QTest::qWait(1500);
   ASSERT_NO_FATAL_FAILURE(StartTheOscilloscope());
@@ -482,15 +483,18 @@ TEST_F(BenchLoop, DISABLED_AnalysisAndLissajousViewsFollowTheLoop) {
   const QRect area = PlotArea(*spectrum);
   // The peak is the column with the most trace pixels (the tallest stroke;
   // the legend's label is a short one).
+  // The view spans 0 .. the sample rate: the mirror image above half the rate
+  // is left out.
+  double x0 = 0, x1 = 0;
+  spectrum->GetXRange(&x0, &x1);
+  const double hzPerColumn = (x1 - x0) / area.width();
+  const int nyquistColumn = area.left() + static_cast<int>((kRate / 2.0 - x0) / hzPerColumn);
   int peakColumn = -1, most = 0;
-  for (int x = area.left(); x <= area.right(); ++x) {
+  for (int x = area.left(); x <= std::min(area.right(), nyquistColumn); ++x) {
     const int n = CountColour(img, QRect(x, area.top(), 1, area.height()), qRgb(0, 255, 255));
     if (n > most) most = n, peakColumn = x;
   }
   ASSERT_GE(peakColumn, 0) << "no CH1 trace";
-  double x0 = 0, x1 = 0;
-  spectrum->GetXRange(&x0, &x1);
-  const double hzPerColumn = (x1 - x0) / area.width();
   const double peakHz = x0 + (peakColumn - area.left() + 0.5) * hzPerColumn;
   EXPECT_NEAR(peakHz, 1000.0, 2 * hzPerColumn + static_cast<double>(kRate) / static_cast<double>(blockFrames));
   Save(scope, "bench-loop-2-analysis.png");
@@ -508,17 +512,29 @@ TEST_F(BenchLoop, DISABLED_AnalysisAndLissajousViewsFollowTheLoop) {
   const QPoint arrow = newView->popupMode() == QToolButton::MenuButtonPopup
                            ? QPoint(newView->width() - 4, newView->height() / 2)
                            : newView->rect().center();
-  QTest::mouseClick(newView, Qt::LeftButton, {}, arrow);
-  for (int level = 0; level < 2 && !scope->m_viewsMng.FindLissajousView(); ++level) {
-    QMenu* menu = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr, 2000);
+  // The menu runs its own event loop until an entry is chosen: a timer picks
+  // the entry (or opens the submenu holding it) from inside that loop.
+  bool noEntry = false;
+  QTimer picker;
+  picker.setInterval(100);
+  QObject::connect(&picker, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
     QAction* pick = nullptr;
     for (QAction* a : menu->actions())
       if (a->text() == "李萨茹视图" || (a->menu() && a->text().contains("新建视图"))) pick = a;
-    ASSERT_TRUE(pick) << "no Lissajous entry";
+    if (!pick) {
+      noEntry = true;
+      menu->close();
+      return;
+    }
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
-    QApplication::processEvents();
-  }
+  });
+  picker.start();
+  QTest::mouseClick(newView, Qt::LeftButton, {}, arrow);
+  for (int i = 0; i < 40 && !scope->m_viewsMng.FindLissajousView() && !noEntry; ++i) QTest::qWait(50);
+  picker.stop();
+  ASSERT_FALSE(noEntry) << "no Lissajous entry";
   CSbqLisaruView* view = scope->m_viewsMng.FindLissajousView();
   ASSERT_TRUE(view);
   int a = ch1.frequency, b = ch2.frequency;

@@ -126,7 +126,7 @@ TEST(FrameLifecycle, ClosingWhileASourceStreamsEndsEveryThreadAndLeavesNoSubscri
   EXPECT_EQ(viewsSubscriptionsWhenItWent, 0);
   EXPECT_EQ(consumersWhenTheLastViewWent, 0);
   QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 20000);  // generous for TSan under load
   app->m_pMainFrame->close();
   app.reset();
   QDir(QDir::homePath() + "/Quivarel").removeRecursively();

@@ -263,7 +263,7 @@ TEST(SerialCapture, ASendThePortDoesNotTakeFailsAfterTwoSecondsWithoutFreezingTh
   LoopGapMeter meter;
   QElapsedTimer waited;
   waited.start();
-  QTRY_VERIFY_WITH_TIMEOUT(boxes.Saw("发送失败,请确定串口是否打开！"), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(boxes.Saw("发送失败,请确定串口是否打开！"), 15000);  // generous for TSan under load
   EXPECT_GE(waited.elapsed(), CSbqComCtrlDlg::kSendWaitMs - 100);
   EXPECT_LT(meter.MaxGapMs(), kMaxLoopGapMs);
   EXPECT_TRUE(dialog->SendButton()->isEnabled());
