@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QThreadPool>
 #include <QPointer>
 #include <QTest>
 #include <atomic>
@@ -97,6 +98,10 @@ TEST_F(ScopeTest, SinkReturnsTrueWithinItsBoundAndNothingReadsTheBlockAfterwards
 // every thread the frame started has ended once it is gone.
 TEST(FrameLifecycle, ClosingWhileASourceStreamsEndsEveryThreadAndLeavesNoSubscription) {
   RecordingMessageBoxHandler boxes;
+  // Qt's shared pool (image conversions and scaling) keeps idle threads for
+  // half a minute: here they end as soon as they are idle.
+  const int expiry = QThreadPool::globalInstance()->expiryTimeout();
+  QThreadPool::globalInstance()->setExpiryTimeout(0);
   auto app = std::make_unique<CVelmApp>(FullScopeParts());
   ASSERT_TRUE(app->InitInstance());
   Pump(100);
@@ -127,6 +132,7 @@ TEST(FrameLifecycle, ClosingWhileASourceStreamsEndsEveryThreadAndLeavesNoSubscri
   EXPECT_EQ(consumersWhenTheLastViewWent, 0);
   QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 5000);
   QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 20000);  // generous for TSan under load
+  QThreadPool::globalInstance()->setExpiryTimeout(expiry);
   app->m_pMainFrame->close();
   app.reset();
   QDir(QDir::homePath() + "/Quivarel").removeRecursively();
