@@ -38,6 +38,7 @@
 #include "scope/CSbqPropertyCtrl.h"
 #include "scope/CSbqShKProperty.h"
 #include "scope/CSbqView.h"
+#include "scope/SbqInstrumentParts.h"
 #include "tests/scope/PacedSoundCard.h"
 
 namespace {
@@ -65,17 +66,7 @@ InstrumentParts ScopeParts() {
   p.hsfFrame = NewObject<CMDIChildWnd>;
   p.hsfView = NewObject<CView>;
   p.jlyView = NewObject<CView>;
-  p.sbqTabView = NewObject<CSbqView>;
-  p.sbqDoc = NewObject<CSbqDoc>;
-  p.sbqFrame = NewObject<CSbqChildFrm>;
-  p.sbqBoxingView = NewObject<CSbqBoxingView>;
-  p.sbqLisaruView = NewObject<CSbqLisaruView>;
-  p.sbqFenxiView = NewObject<CSbqFenxiView>;
-  p.newSbqFrame = &CSbqMainFrm::CreateForApp;
-  p.showSbqFrame = &CSbqMainFrm::ShowAgain;
-  p.sbqOpenAnalysisView = [](CSbqMainFrm* f) { f->OpenAnalysisView(); };
-  p.sbqOpenWaveformView = [](CSbqMainFrm* f) { f->OpenWaveformView(); };
-  p.closeSbqFrame = &CSbqMainFrm::CloseForApp;
+  SetOscilloscopeParts(&p);
   return p;
 }
 

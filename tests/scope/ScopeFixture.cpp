@@ -22,6 +22,7 @@
 #include "scope/CSbqFenxiView.h"
 #include "scope/CSbqLisaruView.h"
 #include "scope/CSbqView.h"
+#include "scope/SbqInstrumentParts.h"
 #include "wavedata/WaveUpdateMsg.h"
 
 namespace {
@@ -44,18 +45,8 @@ InstrumentParts FullScopeParts() {
   InstrumentParts p;
   p.hsfFrame = NewObject<CMDIChildWnd>;
   p.hsfView = [] { return new TitledView("函数发生器"); };
-  p.sbqTabView = NewObject<CSbqView>;
+  SetOscilloscopeParts(&p);
   p.jlyView = [] { return new TitledView("数据记录仪"); };
-  p.sbqDoc = NewObject<CSbqDoc>;
-  p.sbqFrame = NewObject<CSbqChildFrm>;
-  p.sbqBoxingView = NewObject<CSbqBoxingView>;
-  p.sbqLisaruView = NewObject<CSbqLisaruView>;
-  p.sbqFenxiView = NewObject<CSbqFenxiView>;
-  p.newSbqFrame = &CSbqMainFrm::CreateForApp;
-  p.showSbqFrame = &CSbqMainFrm::ShowAgain;
-  p.sbqOpenAnalysisView = [](CSbqMainFrm* f) { f->OpenAnalysisView(); };
-  p.sbqOpenWaveformView = [](CSbqMainFrm* f) { f->OpenWaveformView(); };
-  p.closeSbqFrame = &CSbqMainFrm::CloseForApp;
   return p;
 }
 
