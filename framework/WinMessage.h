@@ -10,6 +10,10 @@
 #include <QPointer>
 #include <cstdint>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
@@ -48,13 +52,33 @@ inline LRESULT SendWinMessage(QObject* receiver, int message, WPARAM wParam = 0,
   return ev.result;
 }
 
+// Qt hands a posted event over under its own lock, which the thread
+// sanitizer cannot see (Qt's mutexes are futexes in an uninstrumented
+// library). The poster releases the event and the receiver acquires it, so
+// that what the worker wrote before posting is seen as written before the
+// receiver reads it, as it is.
+inline void AnnounceHandOver([[maybe_unused]] const void* event) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(const_cast<void*>(event));
+#endif
+}
+
+inline void TakeHandOver([[maybe_unused]] const void* event) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(const_cast<void*>(event));
+#endif
+}
+
 // Queues the message to the receiver's thread; safe from any thread.
 inline void PostWinMessage(QObject* receiver, int message, WPARAM wParam = 0, LPARAM lParam = 0) {
   if (!receiver) return;
-  QCoreApplication::postEvent(receiver, new WinMessage(message, wParam, lParam));
+  auto* ev = new WinMessage(message, wParam, lParam);
+  AnnounceHandOver(ev);
+  QCoreApplication::postEvent(receiver, ev);
 }
 
 // The WinMessage inside a QEvent, or null when the event is not one of ours.
 inline WinMessage* AsWinMessage(QEvent* e) {
+  TakeHandOver(e);
   return dynamic_cast<WinMessage*>(e);
 }

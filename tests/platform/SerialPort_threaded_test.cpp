@@ -32,7 +32,10 @@ struct Collector {
   static int Notify(void* user, int code, SerialPort* port, intptr_t) {
     auto* self = static_cast<Collector*>(user);
     if (code == COMM_NOTIFY_IDLE) {
-      if (self->idles++ == 0) self->bytesAtFirstIdle = self->size();
+      // Recorded before the count goes up: a test that saw the count may
+      // read the figure at once.
+      if (self->idles.load() == 0) self->bytesAtFirstIdle = self->size();
+      ++self->idles;
       return 1;
     }
     ++self->receives;
