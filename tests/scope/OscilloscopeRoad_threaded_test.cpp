@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTabBar>
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "AcquisitionRig.h"
@@ -262,22 +264,33 @@ TEST_F(OscilloscopeRoad, GrabsWriteTheSoundCardsBlocksAndEndWhenTheChannelStops)
   drive.ClickCheck(CSbqShKProperty::kCh2);
   Pick(Bar()->FindComboBox(CSbqPropertyCtrl::ID_FRAME_COUNT), "2帧");
   ASSERT_EQ(drive.pane->FrameCount(), 2);
-  ASSERT_TRUE(GrabAndWait());
-  ASSERT_TRUE(GrabAndWait());
+  // Each grab's files in the order it wrote them. (Their names do not tell
+  // the grabs apart: two grabs that start in the same second share a stem,
+  // and the second one's names take a "-1".)
+  std::vector<std::vector<std::string>> grabs;
+  for (int g = 0; g < 2; ++g) {
+    ASSERT_TRUE(GrabAndWait());
+    grabs.push_back(Frame()->m_recordMng.GetFiles());
+    ASSERT_EQ(grabs.back().size(), 2u) << "grab " << g;
+  }
   const std::vector<std::string> files = grabfiles::TxtFiles(folder);
   ASSERT_EQ(files.size(), 4u);
-  std::vector<int32_t> starts;
-  for (const std::string& name : files) {
-    const grabfiles::PeerFile f = grabfiles::ReadWithPeers(folder + "/" + name);
-    ASSERT_TRUE(f.ok) << name;
-    EXPECT_EQ(f.header, grabfiles::Header(2, kRate, kBlockFrames)) << name;
-    EXPECT_TRUE(f.crlf) << name;
-    starts.push_back(RampStart(f));
-    EXPECT_GE(starts.back(), 0) << name;
+  for (const std::vector<std::string>& grab : grabs) {
+    std::vector<int32_t> starts;
+    for (const std::string& path : grab) {
+      const std::string name = std::filesystem::path(path).filename().string();
+      EXPECT_EQ(path, folder + "/" + name);
+      EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
+      const grabfiles::PeerFile f = grabfiles::ReadWithPeers(path);
+      ASSERT_TRUE(f.ok) << name;
+      EXPECT_EQ(f.header, grabfiles::Header(2, kRate, kBlockFrames)) << name;
+      EXPECT_TRUE(f.crlf) << name;
+      starts.push_back(RampStart(f));
+      EXPECT_GE(starts.back(), 0) << name;
+    }
+    // The second frame follows on the first.
+    EXPECT_EQ(starts[1], (starts[0] + kBlockFrames) % 65536) << grab[0];
   }
-  // Sorted by name the two frames of each grab stand together (the second
-  // grab's pair may come first): the second frame follows on the first.
-  for (size_t k : {0u, 2u}) EXPECT_EQ(starts[k + 1], (starts[k] + kBlockFrames) % 65536) << files[k];
   QTRY_COMPARE_WITH_TIMEOUT(dataPane.count.load(), 2, 2000);
   EXPECT_TRUE(boxes.Texts().empty());
 
