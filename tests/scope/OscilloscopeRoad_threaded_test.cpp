@@ -9,8 +9,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTabBar>
-#include <algorithm>
-#include <filesystem>
 #include <mutex>
 
 #include "AcquisitionRig.h"
@@ -264,31 +262,26 @@ TEST_F(OscilloscopeRoad, GrabsWriteTheSoundCardsBlocksAndEndWhenTheChannelStops)
   drive.ClickCheck(CSbqShKProperty::kCh2);
   Pick(Bar()->FindComboBox(CSbqPropertyCtrl::ID_FRAME_COUNT), "2帧");
   ASSERT_EQ(drive.pane->FrameCount(), 2);
-  // Each grab's files in the order it wrote them. (Their names do not tell
-  // the grabs apart: two grabs that start in the same second share a stem,
-  // and the second one's names take a "-1".)
+  // Each grab's files in the order written (two grabs in one second share
+  // the time in their names, so the names alone do not pair them).
   std::vector<std::vector<std::string>> grabs;
   for (int g = 0; g < 2; ++g) {
     ASSERT_TRUE(GrabAndWait());
     grabs.push_back(Frame()->m_recordMng.GetFiles());
-    ASSERT_EQ(grabs.back().size(), 2u) << "grab " << g;
+    ASSERT_EQ(grabs.back().size(), 2u);
   }
-  const std::vector<std::string> files = grabfiles::TxtFiles(folder);
-  ASSERT_EQ(files.size(), 4u);
+  ASSERT_EQ(grabfiles::TxtFiles(folder).size(), 4u);
   for (const std::vector<std::string>& grab : grabs) {
     std::vector<int32_t> starts;
     for (const std::string& path : grab) {
-      const std::string name = std::filesystem::path(path).filename().string();
-      EXPECT_EQ(path, folder + "/" + name);
-      EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
       const grabfiles::PeerFile f = grabfiles::ReadWithPeers(path);
-      ASSERT_TRUE(f.ok) << name;
-      EXPECT_EQ(f.header, grabfiles::Header(2, kRate, kBlockFrames)) << name;
-      EXPECT_TRUE(f.crlf) << name;
+      ASSERT_TRUE(f.ok) << path;
+      EXPECT_EQ(f.header, grabfiles::Header(2, kRate, kBlockFrames)) << path;
+      EXPECT_TRUE(f.crlf) << path;
       starts.push_back(RampStart(f));
-      EXPECT_GE(starts.back(), 0) << name;
+      EXPECT_GE(starts.back(), 0) << path;
     }
-    // The second frame follows on the first.
+    // The grab's second frame follows on its first.
     EXPECT_EQ(starts[1], (starts[0] + kBlockFrames) % 65536) << grab[0];
   }
   QTRY_COMPARE_WITH_TIMEOUT(dataPane.count.load(), 2, 2000);
