@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTimer>
 #include <fstream>
 
@@ -28,24 +28,40 @@ TEST(DialogService, FiltersBecomeQtFilters) {
 
 // The Qt service shows the option widgets inside the file dialog and gives
 // them back to their owner afterwards; the chosen file and filter come back.
+// The user's part waits for the dialog to be up, however long a loaded
+// machine takes to build it, then types the file's name and presses Enter.
+// Should the dialog not close on that, it is cancelled after a long grace,
+// so the test fails instead of hanging.
 TEST(DialogService, QtFileDialogShowsTheOptionWidgetsAndReturnsTheChoice) {
   const std::string dir = testenv::makeTempDir("dlg");
   std::ofstream(dir + "/one.txt") << "1";
   QWidget owner;
   auto* option = new QCheckBox(QStringLiteral("选项"), &owner);
   bool optionShown = false;
-  // Looks until the dialog is up: on a loaded machine it can take long.
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, [&] {
+  bool typed = false;
+  QTimer user;
+  QElapsedTimer sinceTyped;
+  QObject::connect(&user, &QTimer::timeout, [&] {
     auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dlg || !dlg->isVisible()) return;
-    look.stop();
+    if (typed) {
+      if (sinceTyped.hasExpired(60000)) dlg->reject();
+      return;
+    }
+    auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+      ADD_FAILURE() << "the file dialog has no file-name field";
+      dlg->reject();
+      return;
+    }
+    typed = true;
+    sinceTyped.start();
     optionShown = option->parentWidget() == dlg && option->isVisible();
     option->setChecked(true);
-    dlg->selectFile(QString::fromStdString(dir + "/one.txt"));
-    QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+    QTest::keyClicks(name, QStringLiteral("one.txt"));
+    QTest::keyClick(name, Qt::Key_Return);
   });
-  look.start(50);
+  user.start(20);
   FileDialogRequest r;
   r.kind = FileDialogRequest::Open;
   r.title = QStringLiteral("打开");
