@@ -262,22 +262,28 @@ TEST_F(OscilloscopeRoad, GrabsWriteTheSoundCardsBlocksAndEndWhenTheChannelStops)
   drive.ClickCheck(CSbqShKProperty::kCh2);
   Pick(Bar()->FindComboBox(CSbqPropertyCtrl::ID_FRAME_COUNT), "2帧");
   ASSERT_EQ(drive.pane->FrameCount(), 2);
-  ASSERT_TRUE(GrabAndWait());
-  ASSERT_TRUE(GrabAndWait());
-  const std::vector<std::string> files = grabfiles::TxtFiles(folder);
-  ASSERT_EQ(files.size(), 4u);
-  std::vector<int32_t> starts;
-  for (const std::string& name : files) {
-    const grabfiles::PeerFile f = grabfiles::ReadWithPeers(folder + "/" + name);
-    ASSERT_TRUE(f.ok) << name;
-    EXPECT_EQ(f.header, grabfiles::Header(2, kRate, kBlockFrames)) << name;
-    EXPECT_TRUE(f.crlf) << name;
-    starts.push_back(RampStart(f));
-    EXPECT_GE(starts.back(), 0) << name;
+  // Each grab's files in the order written (two grabs in one second share
+  // the time in their names, so the names alone do not pair them).
+  std::vector<std::vector<std::string>> grabs;
+  for (int g = 0; g < 2; ++g) {
+    ASSERT_TRUE(GrabAndWait());
+    grabs.push_back(Frame()->m_recordMng.GetFiles());
+    ASSERT_EQ(grabs.back().size(), 2u);
   }
-  // Sorted by name the two frames of each grab stand together (the second
-  // grab's pair may come first): the second frame follows on the first.
-  for (size_t k : {0u, 2u}) EXPECT_EQ(starts[k + 1], (starts[k] + kBlockFrames) % 65536) << files[k];
+  ASSERT_EQ(grabfiles::TxtFiles(folder).size(), 4u);
+  for (const std::vector<std::string>& grab : grabs) {
+    std::vector<int32_t> starts;
+    for (const std::string& path : grab) {
+      const grabfiles::PeerFile f = grabfiles::ReadWithPeers(path);
+      ASSERT_TRUE(f.ok) << path;
+      EXPECT_EQ(f.header, grabfiles::Header(2, kRate, kBlockFrames)) << path;
+      EXPECT_TRUE(f.crlf) << path;
+      starts.push_back(RampStart(f));
+      EXPECT_GE(starts.back(), 0) << path;
+    }
+    // The grab's second frame follows on its first.
+    EXPECT_EQ(starts[1], (starts[0] + kBlockFrames) % 65536) << grab[0];
+  }
   QTRY_COMPARE_WITH_TIMEOUT(dataPane.count.load(), 2, 2000);
   EXPECT_TRUE(boxes.Texts().empty());
 

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <condition_variable>
@@ -59,7 +60,8 @@ inline std::vector<int16_t> TwoSines(int32_t rate, int64_t frames, double peak1,
 class Feed {
  public:
   // Starts writing blocks of blockFrames frames of the loop, one every
-  // blockFrames / rate seconds.
+  // blockFrames / rate seconds (later while the capture is behind and the
+  // pipe is full).
   Feed(const std::string& fifo, int64_t blockFrames, int32_t rate, std::vector<int16_t> loop)
       : m_loop(std::move(loop)), m_blockFrames(blockFrames), m_rate(rate) {
     // Read and write: the FIFO opens at once and never reports a missing reader.
@@ -98,12 +100,33 @@ class Feed {
         block[2 * i + 1] = m_loop[2 * p + 1];
       }
       position = (position + m_blockFrames) % loopFrames;
-      // A full pipe (nobody reads) drops the block, as a sound card would.
-      if (::write(m_fd, block.data(), block.size() * 2) == static_cast<ssize_t>(block.size() * 2)) ++m_blocks;
+      if (!WriteWhole(block)) break;
+      ++m_blocks;
       const auto next = start + std::chrono::microseconds((k + 1) * m_blockFrames * 1000000 / m_rate);
       std::unique_lock<std::mutex> g(m_quitLock);
       m_quitEvent.wait_until(g, next, [this] { return m_quit.load(); });
     }
+  }
+
+  // Writes the block whole, waiting while the pipe is full: a capture that
+  // falls behind (a slow build on a loaded machine) gets every frame late
+  // rather than a stream with holes. False when stopped meanwhile.
+  bool WriteWhole(const std::vector<int16_t>& block) {
+    const auto* p = reinterpret_cast<const char*>(block.data());
+    size_t left = block.size() * sizeof(int16_t);
+    while (left > 0) {
+      if (m_quit) return false;
+      const ssize_t n = ::write(m_fd, p, left);
+      if (n > 0) {
+        p += n;
+        left -= static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+      pollfd f{m_fd, POLLOUT, 0};
+      ::poll(&f, 1, 20);
+    }
+    return true;
   }
 
   std::vector<int16_t> m_loop;
