@@ -90,8 +90,10 @@ class LoopGapMeter {
   int64_t m_maxNs = 0;
 };
 
-// Writes bytes into the device end at a steady rate until stopped; a full
-// or closed line only drops bytes, it never blocks the feeder.
+// Writes the chunk over and over into the device end, one chunk's length
+// every period, until stopped: one unbroken stream, whose bytes a full line
+// only holds back (the feeder falls behind, it never blocks and never leaves
+// out the rest of a chunk that went out in part).
 class Feeder {
  public:
   Feeder(int masterFd, std::vector<uint8_t> chunk, int periodMs)
@@ -107,8 +109,14 @@ class Feeder {
 
  private:
   void Run() {
+    size_t at = 0;  // where in the chunk the stream goes on
     while (!m_stop) {
-      (void)!::write(m_fd, m_chunk.data(), m_chunk.size());
+      for (size_t left = m_chunk.size(); left > 0;) {
+        const ssize_t n = ::write(m_fd, m_chunk.data() + at, std::min(left, m_chunk.size() - at));
+        if (n <= 0) break;
+        at = (at + static_cast<size_t>(n)) % m_chunk.size();
+        left -= static_cast<size_t>(n);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(m_periodMs));
     }
   }
