@@ -34,14 +34,18 @@ TEST(DialogService, QtFileDialogShowsTheOptionWidgetsAndReturnsTheChoice) {
   QWidget owner;
   auto* option = new QCheckBox(QStringLiteral("选项"), &owner);
   bool optionShown = false;
-  QTimer::singleShot(300, [&] {
+  // Looks until the dialog is up: on a loaded machine it can take long.
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
     auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dlg) return;
+    if (!dlg || !dlg->isVisible()) return;
+    look.stop();
     optionShown = option->parentWidget() == dlg && option->isVisible();
     option->setChecked(true);
     dlg->selectFile(QString::fromStdString(dir + "/one.txt"));
-    QMetaObject::invokeMethod(dlg, "accept");
+    QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
   });
+  look.start(50);
   FileDialogRequest r;
   r.kind = FileDialogRequest::Open;
   r.title = QStringLiteral("打开");

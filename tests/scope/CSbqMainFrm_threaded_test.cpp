@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSet>
 #include <QThreadPool>
 #include <QPointer>
 #include <QTest>
@@ -23,7 +24,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int ThreadCount() { return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+// The ids of the process's threads.
+QSet<QString> Threads() {
+  const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  return QSet<QString>(ids.begin(), ids.end());
+}
+// The threads now running that were not in before.
+int ThreadsStartedSince(const QSet<QString>& before) { return static_cast<int>((Threads() - before).size()); }
 
 // A consumer that takes 600 ms over its first block and records what it saw.
 struct SlowConsumer {
@@ -105,7 +112,9 @@ TEST(FrameLifecycle, ClosingWhileASourceStreamsEndsEveryThreadAndLeavesNoSubscri
   auto app = std::make_unique<CVelmApp>(FullScopeParts());
   ASSERT_TRUE(app->InitInstance());
   Pump(100);
-  const int threadsBefore = ThreadCount();
+  // By id, not by count: a library thread that was about to end when they
+  // were taken does not hide one of ours.
+  const QSet<QString> threadsBefore = Threads();
   ClickScopeTab(app->m_pMainFrame);
   QPointer<CSbqMainFrm> frame = app->m_pSbqMainFrm;
   ASSERT_TRUE(frame);
@@ -115,7 +124,7 @@ TEST(FrameLifecycle, ClosingWhileASourceStreamsEndsEveryThreadAndLeavesNoSubscri
   CSbqBoxingView* view = frame->m_viewsMng.FindWaveformView();
   ASSERT_NE(view, nullptr);
   QTRY_VERIFY_WITH_TIMEOUT(view->GetWaveMng().HasTrack("CH1"), 5000);
-  EXPECT_GT(ThreadCount(), threadsBefore);
+  EXPECT_GT(ThreadsStartedSince(threadsBefore), 0);
 
   SbqCalCenterMng* pipeline = &frame->m_calCenterMng;
   // The analysis view (subscribed through the spectrum stage) goes last.
@@ -131,7 +140,7 @@ TEST(FrameLifecycle, ClosingWhileASourceStreamsEndsEveryThreadAndLeavesNoSubscri
   EXPECT_EQ(viewsSubscriptionsWhenItWent, 0);
   EXPECT_EQ(consumersWhenTheLastViewWent, 0);
   QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 20000);  // generous for TSan under load
+  QTRY_COMPARE_WITH_TIMEOUT(ThreadsStartedSince(threadsBefore), 0, 20000);  // generous for TSan under load
   QThreadPool::globalInstance()->setExpiryTimeout(expiry);
   app->m_pMainFrame->close();
   app.reset();

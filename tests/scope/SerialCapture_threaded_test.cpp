@@ -5,6 +5,7 @@
 // running application the stream appears as CH1 in the waveform view.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <atomic>
 #include <mutex>
@@ -90,10 +92,8 @@ class LoopGapMeter {
   int64_t m_maxNs = 0;
 };
 
-// Writes the chunk over and over into the device end, one chunk's length
-// every period, until stopped: one unbroken stream, whose bytes a full line
-// only holds back (the feeder falls behind, it never blocks and never leaves
-// out the rest of a chunk that went out in part).
+// Writes the chunk into the device end every period until stopped; a full
+// line makes it wait (never past Stop), a closed one ends it.
 class Feeder {
  public:
   Feeder(int masterFd, std::vector<uint8_t> chunk, int periodMs)
@@ -108,14 +108,22 @@ class Feeder {
   }
 
  private:
+  // Each chunk goes in whole, waiting while the port's input queue is full
+  // (a receiver that is slow on a loaded machine): what the device sends
+  // is never cut.
   void Run() {
-    size_t at = 0;  // where in the chunk the stream goes on
     while (!m_stop) {
-      for (size_t left = m_chunk.size(); left > 0;) {
-        const ssize_t n = ::write(m_fd, m_chunk.data() + at, std::min(left, m_chunk.size() - at));
-        if (n <= 0) break;
-        at = (at + static_cast<size_t>(n)) % m_chunk.size();
-        left -= static_cast<size_t>(n);
+      size_t done = 0;
+      while (done < m_chunk.size() && !m_stop) {
+        const ssize_t n = ::write(m_fd, m_chunk.data() + done, m_chunk.size() - done);
+        if (n > 0) {
+          done += static_cast<size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+          return;
+        } else {
+          pollfd f{m_fd, POLLOUT, 0};
+          ::poll(&f, 1, 20);
+        }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(m_periodMs));
     }
