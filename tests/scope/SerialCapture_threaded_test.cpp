@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "AcquisitionRig.h"
@@ -91,8 +92,8 @@ class LoopGapMeter {
   int64_t m_maxNs = 0;
 };
 
-// Writes bytes into the device end at a steady rate until stopped; a full
-// or closed line only drops bytes, it never blocks the feeder.
+// Writes the chunk into the device end every period until stopped; a full
+// line makes it wait (never past Stop), a closed one ends it.
 class Feeder {
  public:
   Feeder(int masterFd, std::vector<uint8_t> chunk, int periodMs)
@@ -260,31 +261,33 @@ TEST(SerialCapture, APortThatGoesAwayOrIsInUseIsReportedAndTheSetStaysStopped) {
   }
 }
 
-// Disabled: on a loaded machine the failed-send box sometimes never comes
-// (seen once in a full run, 15 s after the send); it passes alone. To be
-// looked at before it runs again.
-TEST(SerialCapture, DISABLED_ASendThePortDoesNotTakeFailsAfterTwoSecondsWithoutFreezingTheWindow) {
+TEST(SerialCapture, ASendThePortDoesNotTakeFailsAfterTwoSecondsWithoutFreezingTheWindow) {
   RecordingMessageBoxHandler boxes;
   PtySerialRig rig;
   rig.ClickCheck(C::kOpen);
   ASSERT_TRUE(rig.host.serial.IsOpen());
   CSbqComCtrlDlg* dialog = rig.OpenDialog();
   ASSERT_TRUE(dialog);
-  // Nobody reads the device end: once its buffers are full the writer
-  // waits, the slot stays full, and the next send has to wait for it.
+  // Nobody reads the device end: once its buffers are full the writer waits
+  // for good, the slot stays full, and the next send has to wait for it. On
+  // a loaded machine a send also waits when the writer has merely not run
+  // yet; that one goes through within the wait, and the next one is tried.
+  const std::string failed = "发送失败,请确定串口是否打开！";
   dialog->SendEdit()->setPlainText(QString(1000, u'z'));
-  for (int i = 0; i < 1000 && !dialog->IsSending(); ++i) {
-    QTest::mouseClick(dialog->SendButton(), Qt::LeftButton);
-    QTest::qWait(1);
-  }
-  ASSERT_TRUE(dialog->IsSending());
-  EXPECT_FALSE(dialog->SendButton()->isEnabled());
-  LoopGapMeter meter;
+  std::optional<LoopGapMeter> meter;
   QElapsedTimer waited;
-  waited.start();
-  QTRY_VERIFY_WITH_TIMEOUT(boxes.Saw("发送失败,请确定串口是否打开！"), 15000);  // generous for TSan under load
-  EXPECT_GE(waited.elapsed(), CSbqComCtrlDlg::kSendWaitMs - 100);
-  EXPECT_LT(meter.MaxGapMs(), kMaxLoopGapMs);
+  for (int i = 0; i < 1000 && !boxes.Saw(failed); ++i) {
+    waited.start();
+    QTest::mouseClick(dialog->SendButton(), Qt::LeftButton);
+    if (!dialog->IsSending()) continue;
+    EXPECT_FALSE(dialog->SendButton()->isEnabled());
+    meter.emplace();
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.Saw(failed) || !dialog->IsSending(), 15000);  // generous for TSan under load
+  }
+  ASSERT_EQ(boxes.Texts(), std::vector<std::string>{failed});
+  EXPECT_GE(waited.elapsed(), CSbqComCtrlDlg::kSendWaitMs);
+  EXPECT_LT(meter->MaxGapMs(), kMaxLoopGapMs);
+  EXPECT_FALSE(dialog->IsSending());
   EXPECT_TRUE(dialog->SendButton()->isEnabled());
 
   // The stop ends the writer's wait.
