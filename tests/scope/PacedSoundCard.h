@@ -2,11 +2,12 @@
 // A sound card that runs at the pace of a real one, made of ALSA's own
 // plugins: the "default" capture device is the file plugin over the null
 // device, reading its input from a FIFO. A feeder thread writes the signal
-// into the FIFO one capture block at a time, at the signal's rate; each
-// block is one write into a pipe that holds several, so the capture's block
-// reads always get whole blocks and wait for the next one as they would on a
-// sound card. The signal is a loop of interleaved stereo frames repeated
-// without a seam (give it whole cycles).
+// into the FIFO one capture block at a time, at the signal's rate, into a
+// pipe that holds several, so the capture's block reads wait for the next
+// block as they would on a sound card. No frame is ever dropped: a capture
+// that falls behind gets the stream late, never with a hole. The signal is a
+// loop of interleaved stereo frames repeated without a seam (give it whole
+// cycles).
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
