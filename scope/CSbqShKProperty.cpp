@@ -236,26 +236,10 @@ void CSbqShKProperty::StopCh2() { StopChannel(2); }
 bool CSbqShKProperty::StartChannel(int channel) {
   if (!m_capture || !m_views) return false;
   if (!m_run.IsStarted()) m_capture->m_bufferBytes = static_cast<uint32_t>(m_bufferLength);
-  m_run.Begin(m_trigger, {m_triggerMode, m_triggerSource, m_triggerType, m_triggerLevel, m_triggerDelay}, m_views);
-  channel == 1 ? m_views->EnableCh1() : m_views->EnableCh2();
-  const bool ok = channel == 1 ? m_capture->StartCh1() : m_capture->StartCh2();
-  if (!ok) EndFailedStart(channel);
-  return ok;
-}
-
-void CSbqShKProperty::EndFailedStart(int channel) {
-  channel == 1 ? m_views->DisableCh1() : m_views->DisableCh2();
-  if (!IsCh1On() && !IsCh2On()) m_run.End();
+  return m_run.StartChannel(channel, *m_capture, m_trigger,
+                            {m_triggerMode, m_triggerSource, m_triggerType, m_triggerLevel, m_triggerDelay}, *m_views);
 }
 
 void CSbqShKProperty::StopChannel(int channel) {
-  if (!m_capture || !m_views) return;
-  if (channel == 1) {
-    m_capture->StopCh1();
-    m_views->DisableCh1();
-  } else {
-    m_capture->StopCh2();
-    m_views->DisableCh2();
-  }
-  if (!IsCh1On() && !IsCh2On()) m_run.End();
+  if (m_capture && m_views) m_run.StopChannel(channel, *m_capture, *m_views);
 }

@@ -77,12 +77,10 @@ class CSbqShKProperty : public SbqGridSet<CSbqAbstProperty> {
   int32_t TriggerSourceValue() const { return m_triggerSource; }
 
  private:
+  // The first start of a run applies the buffer length; a refused start
+  // ends the run when nothing acquires, so the next one applies it again.
   bool StartChannel(int channel);
   void StopChannel(int channel);
-  // After a start that failed: the views' channel off again and, when
-  // nothing acquires, the run ends, so that the next start begins a new run
-  // (and applies the buffer length).
-  void EndFailedStart(int channel);
   // The trigger-source list for the channels that acquire; a list that no
   // longer holds the chosen source resets the source to "各自".
   void UpdateTriggerSources();

@@ -175,29 +175,13 @@ bool SbqUsbSet::OnChannelBox(int id, CCheckBoxProp* row) {
 bool SbqUsbSet::StartChannel(int channel) {
   BasicUsbWave* s = Source();
   if (!s || !m_host) return false;
-  m_run.Begin(m_trigger, {m_triggerMode, m_triggerSource, m_triggerType, m_triggerLevel, m_triggerDelay}, m_host);
-  channel == 1 ? m_host->EnableCh1() : m_host->EnableCh2();
-  const bool ok = channel == 1 ? s->StartCh1() : s->StartCh2();
-  if (!ok) {
-    // Nothing of a refused start stays on: the views' channel goes off
-    // again and, when nothing acquires, the next start begins a new run.
-    channel == 1 ? m_host->DisableCh1() : m_host->DisableCh2();
-    if (!IsCh1On() && !IsCh2On()) m_run.End();
-  }
-  return ok;
+  return m_run.StartChannel(channel, *s, m_trigger,
+                            {m_triggerMode, m_triggerSource, m_triggerType, m_triggerLevel, m_triggerDelay}, *m_host);
 }
 
 void SbqUsbSet::StopChannel(int channel) {
   BasicUsbWave* s = Source();
-  if (!s || !m_host) return;
-  if (channel == 1) {
-    s->StopCh1();
-    m_host->DisableCh1();
-  } else {
-    s->StopCh2();
-    m_host->DisableCh2();
-  }
-  if (!IsCh1On() && !IsCh2On()) m_run.End();
+  if (s && m_host) m_run.StopChannel(channel, *s, *m_host);
 }
 
 int32_t SbqUsbSet::ChooseTriggerSource(PropertyGridProperty* row) {
