@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <condition_variable>
@@ -27,6 +26,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "WriteWhole.h"
 
 namespace paced {
 
@@ -101,33 +102,12 @@ class Feed {
         block[2 * i + 1] = m_loop[2 * p + 1];
       }
       position = (position + m_blockFrames) % loopFrames;
-      if (!WriteWhole(block)) break;
+      if (!WriteWhole(m_fd, block.data(), block.size() * sizeof(int16_t), m_quit)) break;
       ++m_blocks;
       const auto next = start + std::chrono::microseconds((k + 1) * m_blockFrames * 1000000 / m_rate);
       std::unique_lock<std::mutex> g(m_quitLock);
       m_quitEvent.wait_until(g, next, [this] { return m_quit.load(); });
     }
-  }
-
-  // Writes the block whole, waiting while the pipe is full: a capture that
-  // falls behind (a slow build on a loaded machine) gets every frame late
-  // rather than a stream with holes. False when stopped meanwhile.
-  bool WriteWhole(const std::vector<int16_t>& block) {
-    const auto* p = reinterpret_cast<const char*>(block.data());
-    size_t left = block.size() * sizeof(int16_t);
-    while (left > 0) {
-      if (m_quit) return false;
-      const ssize_t n = ::write(m_fd, p, left);
-      if (n > 0) {
-        p += n;
-        left -= static_cast<size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-      pollfd f{m_fd, POLLOUT, 0};
-      ::poll(&f, 1, 20);
-    }
-    return true;
   }
 
   std::vector<int16_t> m_loop;

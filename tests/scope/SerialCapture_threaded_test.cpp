@@ -5,7 +5,6 @@
 // running application the stream appears as CH1 in the waveform view.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <atomic>
 #include <mutex>
@@ -28,6 +26,7 @@
 #include "AcquisitionRig.h"
 #include "ScopeFixture.h"
 #include "TestEnv.h"
+#include "WriteWhole.h"
 #include "dsp/SbqSubscription.h"
 #include "platform/SerialPort.h"
 #include "plot/AdvDsoPlot.h"
@@ -108,25 +107,9 @@ class Feeder {
   }
 
  private:
-  // Each chunk goes in whole, waiting while the port's input queue is full
-  // (a receiver that is slow on a loaded machine): what the device sends
-  // is never cut.
   void Run() {
-    while (!m_stop) {
-      size_t done = 0;
-      while (done < m_chunk.size() && !m_stop) {
-        const ssize_t n = ::write(m_fd, m_chunk.data() + done, m_chunk.size() - done);
-        if (n > 0) {
-          done += static_cast<size_t>(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-          return;
-        } else {
-          pollfd f{m_fd, POLLOUT, 0};
-          ::poll(&f, 1, 20);
-        }
-      }
+    while (WriteWhole(m_fd, m_chunk.data(), m_chunk.size(), m_stop))
       std::this_thread::sleep_for(std::chrono::milliseconds(m_periodMs));
-    }
   }
   int m_fd;
   std::vector<uint8_t> m_chunk;
