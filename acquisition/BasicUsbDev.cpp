@@ -2,7 +2,11 @@
 
 #include <system_error>
 
-BasicUsbDev::BasicUsbDev() { m_port.SetNotify(&BasicUsbDev::OnCommNotify, this); }
+BasicUsbDev::BasicUsbDev() : BasicUsbDev(kReceiveBufferBytes) {}
+
+BasicUsbDev::BasicUsbDev(size_t receiveBufferBytes) : m_assembler(receiveBufferBytes) {
+  m_port.SetNotify(&BasicUsbDev::OnCommNotify, this);
+}
 
 BasicUsbDev::~BasicUsbDev() { Close(); }
 

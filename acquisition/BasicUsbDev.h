@@ -66,6 +66,10 @@ class BasicUsbDev {
   std::recursive_mutex& LinkLock() { return m_linkLock; }
 
  protected:
+  // A link whose receive buffer holds receiveBufferBytes (at least 1): for a
+  // derived class that never opens the link and hands itself its messages.
+  explicit BasicUsbDev(size_t receiveBufferBytes);
+
   // One whole message, code COMM_NOTIFY_RECEIVE; under the link lock on the
   // monitor thread. Send may be called from here. The result is not used.
   virtual int OnReceive(int code, const uint8_t* bytes, int64_t count) = 0;
@@ -86,7 +90,7 @@ class BasicUsbDev {
   std::mutex m_slotLock;            // the send queue only
   std::atomic<bool> m_open{false};
   SerialPort m_port;
-  UsbMessageAssembler m_assembler{kReceiveBufferBytes};
+  UsbMessageAssembler m_assembler;
 
   UsbSendSlot m_queue[kSendQueueFrames];
   size_t m_queueHead = 0, m_queueCount = 0;

@@ -61,6 +61,9 @@ UsbDev::UsbDev(void* owner, UsbDevEventCallback eventCallback)
   m_timer = std::make_unique<TimerThread>(this, &UsbDev::OnTimer);
 }
 
+UsbDev::UsbDev(Unlinked, void* owner, UsbDevEventCallback eventCallback)
+    : BasicUsbDev(1), m_owner(owner), m_eventCallback(eventCallback), m_rng(Seed()), m_id(g_nextDeviceId++) {}
+
 UsbDev::~UsbDev() {
   Close();  // no message arrives any more
   ClearSubscribers();

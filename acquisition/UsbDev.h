@@ -72,6 +72,7 @@ class UsbDev : public BasicUsbDev {
   static constexpr int kTotalFailureLimit = 9;  // failed steps since the handshake began
   static constexpr int kWatchIntervalMs = 1000;
 
+  // Starts the watch timer's thread.
   explicit UsbDev(void* owner = nullptr, UsbDevEventCallback eventCallback = nullptr);
   ~UsbDev() override;
 
@@ -120,6 +121,15 @@ class UsbDev : public BasicUsbDev {
   static int EchoOffset(size_t length);
 
  protected:
+  // A device whose link is never opened, for a derived class that hands it
+  // its messages itself (the fuzz target builds one per input): no watch
+  // timer and no thread of its own, and a receive buffer of one byte, since
+  // the link's reassembly never runs. Every handshake step and every message
+  // runs as on a device of the public constructor, except that a step that
+  // gets no reply never counts as failed.
+  struct Unlinked {};
+  UsbDev(Unlinked, void* owner = nullptr, UsbDevEventCallback eventCallback = nullptr);
+
   int OnReceive(int code, const uint8_t* bytes, int64_t count) override;
   UsbMessageCut CutMessage(const uint8_t* bytes, size_t count) override;
 

@@ -392,7 +392,7 @@ std::string CFirFilter::FormatText(int width, int precision, char letter, int mu
 // ---------------------------------------------------------------------------
 
 bool CIirFilter::SectionLayout(int32_t storedBand, int32_t order, int& m, int& sections) {
-  if (order < 0) return false;
+  if (order < 0 || order > kMaxOrder) return false;
   if (storedBand == 1 || storedBand == 2) {
     m = 2;
     sections = static_cast<int>((static_cast<int64_t>(order) + 1) / 2);

@@ -11,7 +11,8 @@
 //        per section, per coefficient k = 0..m, b[k] then a[k] (doubles).
 // Every header field is checked against the file size before anything is
 // allocated; a file that does not hold exactly what its header announces (or
-// more) is refused and the filter keeps its former numbers.
+// more) is refused and the filter keeps its former numbers; so is an IIR file
+// of an order above CIirFilter::kMaxOrder.
 
 #include <cstddef>
 #include <cstdint>
@@ -187,11 +188,17 @@ class CFirFilter : public CBasicFilter {
 class CIirFilter : public CBasicFilter {
  public:
   static constexpr int64_t kHeaderSize = 54;
+  // The largest order a filter may have, far above any design that is stable
+  // in double precision. A file of a higher order is refused as a damaged one
+  // is, so that no filter file can make the filtering of a block hold up the
+  // calculation pipeline.
+  static constexpr int32_t kMaxOrder = 256;
 
   CIirFilter() = default;
 
   // Section layout of a stored band (1-4) and order: m coefficients + 1 per
-  // section and the section count; false for another band or a negative order.
+  // section and the section count; false for another band or an order outside
+  // 0 to kMaxOrder.
   static bool SectionLayout(int32_t storedBand, int32_t order, int& m, int& sections);
 
   int32_t GetDenominatorOrder() const override { return m_n; }
@@ -214,7 +221,8 @@ class CIirFilter : public CBasicFilter {
 
   // Sets the design (for writing files). band is the stored code 1-4; b and a
   // hold the sections one after the other, ascending powers, (m + 1) each.
-  // False when the band, transform, approximation or array sizes do not fit.
+  // False when the band, order, transform, approximation or array sizes do
+  // not fit.
   bool SetDesign(uint8_t storedBand, uint8_t transform, uint8_t approximation, int32_t fs, const int32_t (&p)[6],
                  double gain, int32_t order, std::vector<double> b, std::vector<double> a);
   int SectionOrder() const { return m_m; }

@@ -2,7 +2,10 @@
 // bytes. The input is a list of messages, each [flags][length][bytes]; flag
 // bit 0 puts the opening frame's echo in front of the message (so the fuzzer
 // gets past the first step). Every message goes through the handshake's
-// framing rule and its state machine on a device whose link is not open.
+// framing rule and its state machine on a device whose link is never
+// opened, built fresh for each input without the watch timer's thread and the
+// link's 1 MB receive buffer, which would cost far more than the input (no
+// time passes within one input, and the link's reassembly never runs).
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@ namespace {
 
 class FuzzDev : public UsbDev {
  public:
+  FuzzDev() : UsbDev(Unlinked{}) {}
   using UsbDev::CutMessage;
   using UsbDev::OnReceive;
 };

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 #include "TestEnv.h"
 #include "LogCapture.h"
@@ -69,6 +70,38 @@ struct Counter {
     return true;
   }
   BasicUsbWave* AsSource() { return reinterpret_cast<BasicUsbWave*>(this); }
+};
+
+// A device handed its messages directly, as the fuzz target hands them:
+// built by the public constructor or unlinked.
+class FedDev : public UsbDev {
+ public:
+  struct Linked {};
+  FedDev(Linked, DevEvents* events) : UsbDev(events, &DevEvents::Callback), m_events(events) { SubscribeAll(); }
+  explicit FedDev(DevEvents* events) : UsbDev(Unlinked{}, events, &DevEvents::Callback), m_events(events) {
+    SubscribeAll();
+  }
+  // Cuts and takes one message; what the device then shows, as text.
+  std::string Take(const std::vector<uint8_t>& m) {
+    const UsbMessageCut cut = CutMessage(m.data(), m.size());
+    OnReceive(COMM_NOTIFY_RECEIVE, m.data(), static_cast<int64_t>(m.size()));
+    const UsbDevDescriptors d = GetDescriptors();
+    std::ostringstream s;
+    s << "cut " << cut.kind << "/" << cut.length << " state " << GetState() << " params " << GetParamState()
+      << " failures " << FailureCount() << " flags " << int{GetCapabilityFlags()} << " small " << IsSmallDevice()
+      << " name " << GetDisplayName() << " channels " << int{d.osc.channelCount} << " rates "
+      << d.osc.sampleRates.size() << " depth " << d.osc.memoryDepth << " frames " << frames.calls << " events";
+    for (int e : m_events->Get()) s << " " << e;
+    return s.str();
+  }
+  Counter frames;
+
+ private:
+  DevEvents* m_events;
+  void SubscribeAll() {
+    for (uint8_t id : {UsbIdSmallDevice, UsbIdOscillograph, UsbIdRecorder})
+      Subscribe(id, frames.AsSource(), &Counter::Callback);
+  }
 };
 
 }  // namespace
@@ -230,6 +263,55 @@ TEST(UsbDev, AcceptedEchoResetsTheFailureCount) {
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitEvent(UsbStateReady));
   EXPECT_EQ(s.sim.Hellos(), 4);
+}
+
+// An unlinked device starts no thread, and every message, from the first
+// handshake through failed ones, a new start and giving up, to the frames of
+// a ready device, leaves it as it leaves a device of the public constructor.
+TEST(UsbDev, AnUnlinkedDeviceRunsEveryStepAsALinkedOne) {
+  using Bytes = std::vector<uint8_t>;
+  const Bytes echo(UsbDev::kOpeningFrame, UsbDev::kOpeningFrame + sizeof UsbDev::kOpeningFrame);
+  Bytes echo96(64, 0x11);
+  echo96.insert(echo96.end(), echo.begin(), echo.end());
+  echo96.resize(96, 0x22);
+  const Bytes wrong(10, 0x51), answer = {1, 2, 3, 4, 5}, badAnswer(6, 1), ack = {0x55};
+  const Bytes full = devsim::BuildFullDescriptor(
+      "tamsordianzi", "QV-Scope", 6, {devsim::BuildScopeBlock({}), devsim::BuildRecorderBlock({})});
+  const Bytes shortId = devsim::BuildShortIdentity("tamsordianzi", "Ovi-0.1");
+  auto reply = [](uint8_t v) { return Bytes{0xFF, 0x01, 0, 0, 0, v}; };
+  std::vector<Bytes> totalLimit;
+  for (int i = 0; i < UsbDev::kTotalFailureLimit; ++i) totalLimit.insert(totalLimit.end(), {echo, badAnswer});
+  totalLimit.push_back(echo);
+  struct Case {
+    const char* name;
+    std::vector<Bytes> messages;
+    int state;
+    std::vector<int> events;
+  };
+  const Case cases[] = {
+      {"full device", {echo, answer, full, ack, {2, 0xFF, 1}, {4, 0xFF, 1}}, UsbStateReady, {UsbStateReady}},
+      {"small device",
+       {echo96, Bytes(32, 7), shortId, ack, reply(2), reply(8), reply(1), reply(9), reply(4),
+        {1, 1, 0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 0, 0, 0, 2, 10, 20}},
+       UsbStateReady,
+       {UsbStateReady}},
+      {"ready after two wrong echoes", {wrong, wrong, echo, answer, full, ack}, UsbStateReady, {UsbStateReady}},
+      {"given up after three wrong echoes", {wrong, wrong, wrong, echo, answer}, UsbStateFailed, {UsbStateFailed}},
+      {"given up at the total limit", totalLimit, UsbStateFailed, {UsbStateFailed}},
+  };
+  const int threadsBefore = BaselineThreadCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevEvents linkedEvents, unlinkedEvents;
+    FedDev linked(FedDev::Linked{}, &linkedEvents);
+    FedDev unlinked(&unlinkedEvents);
+    EXPECT_EQ(ThreadCount(), threadsBefore + 1);  // the linked device's watch timer only
+    linked.SendHello();
+    unlinked.SendHello();
+    for (size_t i = 0; i < c.messages.size(); ++i) EXPECT_EQ(unlinked.Take(c.messages[i]), linked.Take(c.messages[i])) << i;
+    EXPECT_EQ(unlinked.GetState(), c.state);
+    EXPECT_EQ(unlinkedEvents.Get(), c.events);
+  }
 }
 
 TEST(UsbDev, KeptChallengeReplacesAnIdFirstByte) {

@@ -70,6 +70,19 @@ void PutI32At(std::vector<uint8_t>& b, size_t off, int32_t v) { std::memcpy(b.da
 
 const char* const kFilters[] = {"fir_lp", "fir_bp", "fir_n0", "iir_lp3", "iir_hp4", "iir_bp8", "iir_bs6", "iir_par4"};
 
+// Filters the first count samples of the fixtures' input block with f and
+// gives the largest difference from scipy's output for the named fixture.
+int64_t WorstDifferenceFromScipy(const CBasicFilter& f, const std::string& name, size_t count) {
+  std::vector<int32_t> block = ReadArray<int32_t>(FixtureDir() + "/input.i32");
+  const std::vector<int32_t> want = ReadArray<int32_t>(FixtureDir() + "/" + name + ".out.i32");
+  if (block.size() < count || want.size() < count) return INT64_MAX;
+  block.resize(count);
+  if (!f.Apply(block.data(), static_cast<int64_t>(count))) return INT64_MAX;
+  int64_t worst = 0;
+  for (size_t i = 0; i < count; ++i) worst = std::max<int64_t>(worst, std::llabs(int64_t{want[i]} - block[i]));
+  return worst;
+}
+
 }  // namespace
 
 // Every fixture loads, filters the block like scipy (lfilter / sosfilt,
@@ -85,17 +98,9 @@ TEST(CBasicFilter, FixturesFilterLikeScipyAndRoundTripByteForByte) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->GetName(), std::string(name) + ".fdd");
     EXPECT_EQ(f->GetPath(), path);
-    std::vector<int32_t> block = input;
-    f->Apply(block.data(), static_cast<int64_t>(block.size()));
-    const std::vector<int32_t> want = ReadArray<int32_t>(FixtureDir() + "/" + name + ".out.i32");
-    ASSERT_EQ(want.size(), block.size());
-    int64_t worst = 0;
-    for (size_t i = 0; i < want.size(); ++i) worst = std::max<int64_t>(worst, std::llabs(int64_t{want[i]} - block[i]));
-    EXPECT_LE(worst, 1) << "largest difference from scipy";
+    EXPECT_LE(WorstDifferenceFromScipy(*f, name, input.size()), 1) << "largest difference from scipy";
     // A block shorter than the filter: the same causal start.
-    std::vector<int32_t> shortBlock(input.begin(), input.begin() + 40);
-    f->Apply(shortBlock.data(), 40);
-    for (size_t i = 0; i < 40; ++i) EXPECT_LE(std::llabs(int64_t{want[i]} - shortBlock[i]), 1) << i;
+    EXPECT_LE(WorstDifferenceFromScipy(*f, name, 40), 1) << "in a block of 40";
     const std::string copy = testenv::makeTempDir("save") + "/copy.fdd";
     ASSERT_TRUE(f->Save(copy));
     EXPECT_EQ(ReadBytes(copy), ReadBytes(path));
@@ -123,7 +128,8 @@ TEST(CBasicFilter, WriterMatchesTheFormatTable) {
 TEST(CBasicFilter, SectionLayoutFollowsBandAndOrder) {
   struct Case {
     int band, order, m, sections;
-  } cases[] = {{1, 3, 2, 2}, {2, 4, 2, 2}, {1, 0, 2, 0}, {3, 6, 4, 2}, {3, 8, 4, 2}, {4, 4, 4, 1}, {4, 10, 4, 3}};
+  } cases[] = {{1, 3, 2, 2}, {2, 4, 2, 2},  {1, 0, 2, 0},     {3, 6, 4, 2},   {3, 8, 4, 2},
+               {4, 4, 4, 1}, {4, 10, 4, 3}, {1, 256, 2, 128}, {4, 256, 4, 64}};
   for (const Case& c : cases) {
     int m = -1, k = -1;
     ASSERT_TRUE(CIirFilter::SectionLayout(c.band, c.order, m, k));
@@ -134,6 +140,33 @@ TEST(CBasicFilter, SectionLayoutFollowsBandAndOrder) {
   EXPECT_FALSE(CIirFilter::SectionLayout(0, 4, m, k));
   EXPECT_FALSE(CIirFilter::SectionLayout(5, 4, m, k));
   EXPECT_FALSE(CIirFilter::SectionLayout(1, -1, m, k));
+  EXPECT_FALSE(CIirFilter::SectionLayout(1, 257, m, k));
+  EXPECT_FALSE(CIirFilter::SectionLayout(4, 257, m, k));
+}
+
+// An IIR design of the largest order loads and filters like scipy; one order
+// more is refused as a damaged file is: after its header, with no message,
+// the filter keeping its numbers, and never offered to the filter list.
+TEST(CBasicFilter, IirOrdersAboveTheBoundAreRefused) {
+  QV_REQUIRE_PEER(!FixtureDir().empty(), "python3 with numpy and scipy");
+  RecordingMessageBoxHandler boxes;
+  std::shared_ptr<CBasicFilter> largest = LoadFilterFile(FixtureDir() + "/iir_lp256.fdd");
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(largest->GetOrder(), CIirFilter::kMaxOrder);
+  EXPECT_LE(WorstDifferenceFromScipy(*largest, "iir_lp256", 3000), 1) << "largest difference from scipy";
+
+  const std::string past = FixtureDir() + "/iir_lp257.fdd";
+  EXPECT_FALSE(LoadFilterFile(past));
+  CIirFilter f;
+  ASSERT_TRUE(f.SetDesign(1, 1, 0, 8000, {1, 2, 3, 4, 5, 6}, 2.0, 1, {0, 0.5, 0.5}, {0, -0.2, 1}));
+  EXPECT_FALSE(f.Load(past));
+  EXPECT_EQ(f.GetOrder(), 1);
+  EXPECT_EQ(f.GetFs(), 8000);
+  EXPECT_EQ(f.SectionCount(), 1);
+  EXPECT_TRUE(boxes.Texts().empty());
+  MemorySource src(ReadBytes(past));
+  EXPECT_FALSE(f.LoadFrom(src));
+  EXPECT_EQ(src.BytesRead(), static_cast<size_t>(CIirFilter::kHeaderSize));
 }
 
 // Hostile files are refused after reading the header only (nothing sized by

@@ -7,7 +7,9 @@ Usage:
       then N doubles; IIR: '<3sBBBiiiiiiiddi' then per section, per coefficient,
       b[k] and a[k] in ascending powers of z), the input block input.i32 and, per
       filter, NAME.out.i32 = trunc(scipy.signal.lfilter / sosfilt output) and the
-      raw arrays NAME.b.f64 / NAME.a.f64 (ascending, sections one after another).
+      raw arrays NAME.b.f64 / NAME.a.f64 (ascending, sections one after another);
+      also iir_lp257.fdd, a Butterworth low-pass one order past what the
+      reader accepts (no outputs).
   fdd_oracle.py freqz FDD COEFFS
       COEFFS holds two lines of numbers: the exported b(k) and a(k) of z^-k.
       Exits 0 when freqz(b, a) equals the response of the file's sections
@@ -102,6 +104,10 @@ def make(out):
         'iir_bp8': (3, 1, 3, 8, sig.ellip(4, 1, 40, [3000, 8000], btype='bandpass', fs=48000, output='sos'), 1.0),
         'iir_bs6': (4, 1, 2, 6, sig.cheby2(3, 30, [4000, 7000], btype='bandstop', fs=48000, output='sos'), 1.0),
         'iir_par4': (1, 0, 0, 4, sig.butter(4, 5000, fs=48000, output='sos'), 0.75),
+        # The largest order the reader takes, as 128 copies of one mild
+        # section: a sharp design of that order is lost to rounding, in scipy
+        # as much as here.
+        'iir_lp256': (1, 1, 0, 256, np.tile(sig.butter(2, 12000, fs=48000, output='sos'), (128, 1)), 1.0),
     }
     for name, (band, transform, approx, order, sos, gain) in iirs.items():
         m = 2 if band <= 2 else 4
@@ -114,6 +120,11 @@ def make(out):
         if transform == 1 and m == 2:  # the cascade is the design itself
             assert np.allclose(y, gain * sig.sosfilt(sos, xf), rtol=1e-9, atol=1e-3)
         put('%s/%s.out.i32' % (out, name), np.trunc(y), '<i4')
+
+    # A well-formed design one order past the largest the reader accepts.
+    b, a = sections_from_sos(sig.butter(257, 3000, fs=48000, output='sos'), 2)
+    with open(out + '/iir_lp257.fdd', 'wb') as fh:
+        fh.write(iir_bytes(1, 1, 0, 48000, (3000, 0, 4000, 0, 0, 0), 1.0, 257, b, a))
 
 
 def read_sections(path):

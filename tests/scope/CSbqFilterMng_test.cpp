@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cstring>
 
 #include "ScopeFixture.h"
 #include "TestEnv.h"
@@ -22,6 +23,16 @@ using FilterListTest = ScopeTest;
 // filters; the tag of another kind was told to the user.
 TEST_F(FilterListTest, ListsTheGoodFilterFilesOfTheFolderInNameOrder) {
   const std::string dir = FilterFixtureFolder();
+  // A well-formed IIR file one order past the largest accepted is not listed.
+  CIirFilter largest;
+  const size_t pairs = 3 * 128;
+  ASSERT_TRUE(largest.SetDesign(1, 1, 0, 8000, {1, 2, 3, 4, 5, 6}, 1.0, 256, std::vector<double>(pairs, 0.5),
+                                std::vector<double>(pairs, 1.0)));
+  std::vector<uint8_t> past = largest.Serialize();
+  const int32_t order = 257;
+  std::memcpy(past.data() + 50, &order, sizeof order);
+  past.resize(past.size() + 3 * 16);  // its 129th section
+  WriteBytes(dir + "/f.fdd", past);
   CSbqFilterMng& list = Frame()->m_filterMng;
   list.LoadFolder(dir);
   EXPECT_EQ(list.FirstName(), "a.fdd");
@@ -35,6 +46,7 @@ TEST_F(FilterListTest, ListsTheGoodFilterFilesOfTheFolderInNameOrder) {
   EXPECT_NE(dynamic_cast<CFirFilter*>(list.FindByPath(dir + "/a.fdd").get()), nullptr);
   EXPECT_NE(dynamic_cast<CIirFilter*>(list.FindByPath(dir + "/b.fdd").get()), nullptr);
   EXPECT_EQ(list.FindByPath(dir + "/d.fdd"), nullptr);
+  EXPECT_EQ(list.FindByPath(dir + "/f.fdd"), nullptr);
   std::string tip = "unchanged";
   EXPECT_FALSE(list.GetFileTip(dir + "/c.fdd", tip));
   EXPECT_EQ(tip, "unchanged");
