@@ -338,7 +338,7 @@ void JlyMngCenter::SelectUsbDevice(const std::string& name) {
 }
 
 void JlyMngCenter::SelectUsbDevice(UsbDev* device) {
-  if (m_sourceRunning && m_recSource == RecorderSource::Usb) StopRecord();
+  if (IsRecordingFromUsb()) StopRecord();
   m_pUsbWave.reset();
   if (device) m_pUsbWave = std::make_unique<CJlyUsbWave>(device, this, &JlyMngCenter::OnWaveData);
 }
