@@ -6,7 +6,7 @@
 
 namespace wavimport {
 
-Header CheckFd(int fd) {
+Header CheckFd(int fd, const std::string& path) {
   Header h;
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
@@ -14,7 +14,7 @@ Header CheckFd(int fd) {
     return h;
   }
   h.fileBytes = st.st_size;
-  if (!wavfile::ReadHeaderUnchecked(fd, h.info)) return h;
+  if (!wavfile::ReadHeaderUnchecked(fd, h.info, path)) return h;
   const CWaveFormat& f = h.info.format;
   if (h.fileBytes > kMaxFileBytes) {
     h.verdict = Verdict::TooLarge;
@@ -34,7 +34,7 @@ Header CheckFd(int fd) {
 
 Header Check(const std::string& path) {
   const int fd = wavfile::OpenFile(path, false, false);
-  Header h = CheckFd(fd);
+  Header h = CheckFd(fd, path);
   if (fd >= 0) close(fd);
   return h;
 }

@@ -31,8 +31,9 @@ struct Header {
   int64_t blocks = 0;  // frames / kBlockFrames rounded up
 };
 
-// Checks an open file.
-Header CheckFd(int fd);
+// Checks an open file (path, when given, lets later reads of it skip the
+// chunk walk: wavfile::ReadHeader).
+Header CheckFd(int fd, const std::string& path = {});
 // Opens and checks the file at path.
 Header Check(const std::string& path);
 
