@@ -322,6 +322,7 @@ bool JlyMngCenter::ImportFile(const std::string& path) {
     return false;
   }
   const int8_t r = m_import.Start(path, &m_waveMng, m_pView.load());
+  if (r == 0) return false;  // refused: the status text stays with what is shown
   char size[64];
   std::snprintf(size, sizeof size, "   %0.2f MB", static_cast<double>(m_import.FileLength()) / 1024.0 / 1024.0);
   SetViewText(path + size);

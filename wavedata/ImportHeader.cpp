@@ -22,12 +22,15 @@ Header CheckFd(int fd, const std::string& path) {
     h.verdict = Verdict::TooManyChannels;
   } else if (f.channels == 0) {
     h.verdict = Verdict::Unreadable;
+  } else if (f.samplesPerSec == 0) {
+    h.verdict = Verdict::NoRate;
   } else if (!wavfile::CheckPcmFormat(f, false)) {
     h.verdict = Verdict::Unsupported;
   } else {
-    h.verdict = Verdict::Ok;
     h.frames = h.info.dataBytes / f.blockAlign;  // blockAlign = channels x bytes >= 1 here
+    h.claimedFrames = h.info.claimedBytes / f.blockAlign;
     h.blocks = (h.frames + kBlockFrames - 1) / kBlockFrames;
+    h.verdict = h.frames > 0 ? Verdict::Ok : Verdict::NoFrames;
   }
   return h;
 }
