@@ -298,13 +298,9 @@ Import::Outcome Import::LoadFile(const Job& job) {
   }
   const wavimport::Header h = wavimport::Check(job.path);
   if (h.fileBytes >= 0) m_fileLength = static_cast<uint64_t>(h.fileBytes);
-  if (h.verdict != wavimport::Verdict::Ok) {
-    return Fail(RefusalText(h.verdict, job.path));
-  }
+  if (h.verdict != wavimport::Verdict::Ok) return Fail(RefusalText(h.verdict, job.path));
   AdvWaveFile file;
-  if (!file.OpenRead(job.path)) {
-    return Fail(RefusalText(wavimport::Verdict::Unreadable, job.path));
-  }
+  if (!file.OpenRead(job.path)) return Fail(RefusalText(wavimport::Verdict::Unreadable, job.path));
   const int channels = file.GetChannels();
   const int64_t frames = std::min(h.frames, file.GetFrameCount());
   const int64_t blocks = (frames + wavimport::kBlockFrames - 1) / wavimport::kBlockFrames;
@@ -318,9 +314,7 @@ Import::Outcome Import::LoadFile(const Job& job) {
     return Fail("内存不足，无法导入：" + job.path);
   }
   int64_t got = ReadBlock(file, buf, 0, std::min(wavimport::kBlockFrames, frames));
-  if (got <= 0) {
-    return Fail("无法读取该WAV文件的数据：" + job.path);
-  }
+  if (got <= 0) return Fail("无法读取该WAV文件的数据：" + job.path);
   if (m_abort) return Outcome::Cancelled;
 
   WaveMng& tracks = *job.tracks;
