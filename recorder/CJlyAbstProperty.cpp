@@ -1,5 +1,6 @@
 #include "recorder/CJlyAbstProperty.h"
 
+#include "acquisition/UsbDevDescriptor.h"
 #include "app/CAbsPropertyCtrl.h"
 #include "app/CCheckBoxProp.h"
 #include "app/CSimBoundedNumberSubProp.h"
@@ -105,7 +106,8 @@ int CJlyUsbProperty::Create(CAbsPropertyCtrl* pane) {
   auto* device = new PropertyGridProperty(QStringLiteral("设备属性"));
   auto number = [](int32_t v) { return QString::number(v); };
   CJlyUsbWave* s = m_source;
-  device->AddSubItem(TextRow("厂商", s ? QString::fromStdString(s->GetVendorName()) : QString(), "厂商"));
+  device->AddSubItem(
+      TextRow("厂商", s ? QString::fromStdString(UsbVendorDisplayName(s->GetVendorName())) : QString(), "厂商"));
   device->AddSubItem(TextRow("型号", s ? QString::fromStdString(s->GetModelName()) : QString(), "型号"));
   device->AddSubItem(TextRow("通道数", number(s ? s->GetChannelCount() : 0), "通道数"));
   device->AddSubItem(TextRow("最大采样率", number(s ? s->GetMaxSampleRate() : 0), "采样率"));

@@ -136,7 +136,7 @@ void CJlyPropertyCtrl::OnSourceSelect() {
       return new CJlyShKProperty(m_centre);
     }
     m_centre->m_source = RecorderSource::Usb;
-    m_centre->SelectUsbDevice(name);
+    m_centre->SelectUsbDevice(m_devices ? m_devices->FindDevice(name) : nullptr);
     return new CJlyUsbProperty(m_centre);
   });
   m_switching = false;
@@ -163,12 +163,14 @@ void CJlyPropertyCtrl::RemovedCallback(void* pane, const std::string& displayNam
 
 void CJlyPropertyCtrl::OnUsbDeviceRemoved(const std::string& displayName) {
   if (!m_centre || !m_centre->m_pUsbWave || m_centre->m_pUsbWave->GetDeviceName() != displayName) return;
-  if (m_centre->IsRecording()) {
+  if (m_centre->IsRecordingFromUsb()) {
     // The file is completed and the data-file pane reloads before the source goes.
     m_centre->StopRecord();
     AfxMessageBox("USB设备已移除，记录已停止：" + m_centre->m_recordMng.GetPath());
   }
+  // An idle source goes quietly; a sound-card recording goes on untouched.
   m_centre->SelectUsbDevice(std::string());
+  if (m_centre->m_source == RecorderSource::SoundCard && SourceIndex() == 0 && CurrentSet()) return;
   SetCurrentSet(nullptr);
   m_centre->m_source = RecorderSource::SoundCard;
   SetSourceIndex(0);

@@ -4,8 +4,8 @@
 // 32989, "开始记录") and the grid of the current set. While a recording runs
 // the button is checked and the set's rows are greyed; with no channel
 // chosen the button is disabled. When the recorder's USB device is removed
-// a running recording ends (with a message) and the pane falls back to the
-// sound card.
+// a recording from it ends (with a message) and the pane falls back to the
+// sound card; a sound-card recording goes on.
 
 #include <string>
 

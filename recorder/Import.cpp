@@ -42,10 +42,19 @@ std::string RefusalText(wavimport::Verdict v, const std::string& path) {
       return "该版本只支持2个通道载入！";
     case wavimport::Verdict::Unsupported:
       return "只支持8、16、24、32位整数PCM的WAV文件载入！";
+    case wavimport::Verdict::NoRate:
+      return "不支持采样率为0 Hz的WAV文件载入！";
+    case wavimport::Verdict::NoFrames:
+      return "该WAV文件没有可载入的数据：" + path;
     case wavimport::Verdict::Unreadable:
       break;
   }
   return "无法读取该WAV文件：" + path;
+}
+
+// What an import tells when it read fewer frames than the header claims.
+std::string ShortReadText(int64_t read, int64_t claimed, const std::string& path) {
+  return "文件头声明" + std::to_string(claimed) + "帧，只读到" + std::to_string(read) + "帧并已载入：" + path;
 }
 
 }  // namespace
@@ -183,14 +192,7 @@ int8_t Import::Start(const std::string& path, WaveMng* tracks, CJlyView* view) {
 
   const int code = m_dialog->exec();
   if (code == CJlyLoadFilePro::kDone) {
-    int64_t blocks = 0;
-    double span = 0;
-    {
-      std::lock_guard<std::mutex> g(m_lock);
-      blocks = m_blocks;
-      span = m_blockSpan;
-    }
-    if (blocks > 0 && view && view->Plot()) view->Plot()->SetXRange(0, static_cast<double>(blocks) * span, true, true);
+    ShowImported(path, view);
     return 1;
   }
   if (code == CJlyLoadFilePro::kFailed) return 0;
@@ -215,6 +217,24 @@ int8_t Import::Start(const std::string& path, WaveMng* tracks, CJlyView* view) {
   return -1;
 }
 
+void Import::ShowImported(const std::string& path, CJlyView* view) {
+  int64_t blocks = 0, read = 0, claimed = 0;
+  double span = 0;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    blocks = m_blocks;
+    span = m_blockSpan;
+    read = m_framesRead;
+    claimed = m_framesClaimed;
+  }
+  if (blocks > 0 && view && view->Plot()) {
+    // The whole plot: the traces of the file, not only the axis.
+    view->Plot()->SetXRange(0, static_cast<double>(blocks) * span, true, false);
+    view->Plot()->Invalidate();
+  }
+  if (read < claimed) ShowMessageBox(ShortReadText(read, claimed, path));
+}
+
 void Import::ThreadProc() {
   for (;;) {
     Job job;
@@ -230,6 +250,7 @@ void Import::ThreadProc() {
       job = m_job;
     }
     Outcome outcome = Outcome::Failed;
+    m_failure.clear();
     try {
       outcome = LoadFile(job);
     } catch (...) {
@@ -242,6 +263,9 @@ void Import::ThreadProc() {
       m_busy = false;
     }
     m_idle.notify_all();
+    // The dialog learns of the end once the worker is idle.
+    if (outcome == Outcome::Failed && !m_failure.empty()) ShowMessageBox(m_failure);  // queued, never waited for
+    if (outcome == Outcome::Failed || outcome == Outcome::Done) PostEnd(job.id, outcome == Outcome::Done);
   }
 }
 
@@ -255,52 +279,86 @@ void Import::PostEnd(uint64_t job, bool ok) {
   QMetaObject::invokeMethod(d, [d, job, ok] { d->Finish(job, ok); }, Qt::QueuedConnection);
 }
 
-void Import::Fail(uint64_t job, const std::string& message) {
-  if (!message.empty()) ShowMessageBox(message);  // queued to the UI thread, never waited for
-  PostEnd(job, false);
+Import::Outcome Import::Fail(const std::string& message) {
+  m_failure = message;
+  return Outcome::Failed;
 }
 
+// The blocks of the file through its tracks. The first block is read before
+// any track changes, so a file whose samples cannot be read leaves the
+// tracks that were shown.
 Import::Outcome Import::LoadFile(const Job& job) {
   {
     std::lock_guard<std::mutex> g(m_lock);
     m_blocks = 0;
     m_blockSpan = 0;
+    m_framesRead = m_framesClaimed = 0;
     m_tracksMade[0].clear();
     m_tracksMade[1].clear();
   }
   const wavimport::Header h = wavimport::Check(job.path);
   if (h.fileBytes >= 0) m_fileLength = static_cast<uint64_t>(h.fileBytes);
-  if (h.verdict != wavimport::Verdict::Ok) {
-    Fail(job.id, RefusalText(h.verdict, job.path));
-    return Outcome::Failed;
-  }
+  if (h.verdict != wavimport::Verdict::Ok) return Fail(RefusalText(h.verdict, job.path));
   AdvWaveFile file;
-  if (!file.OpenRead(job.path)) {
-    Fail(job.id, RefusalText(wavimport::Verdict::Unreadable, job.path));
-    return Outcome::Failed;
-  }
+  if (!file.OpenRead(job.path)) return Fail(RefusalText(wavimport::Verdict::Unreadable, job.path));
   const int channels = file.GetChannels();
-  const int bits = file.GetBits();
-  const uint32_t rate = file.GetRate();
   const int64_t frames = std::min(h.frames, file.GetFrameCount());
   const int64_t blocks = (frames + wavimport::kBlockFrames - 1) / wavimport::kBlockFrames;
-  const double span = static_cast<double>(wavimport::kBlockFrames) / rate * 1e9;
-  const int width = bits == 8 ? 1 : bits == 16 ? 2 : 4;  // the reader's destination by depth
+  const double span = static_cast<double>(wavimport::kBlockFrames) / file.GetRate() * 1e9;
+  const int width = file.GetBits() == 8 ? 1 : file.GetBits() == 16 ? 2 : 4;  // the reader's destination by depth
 
   std::vector<uint8_t> buf[2];
   try {
     for (int c = 0; c < channels; ++c) buf[c].resize(static_cast<size_t>(wavimport::kBlockFrames * width));
   } catch (const std::bad_alloc&) {
-    file.CloseRead();
-    Fail(job.id, "内存不足，无法导入：" + job.path);
-    return Outcome::Failed;
+    return Fail("内存不足，无法导入：" + job.path);
   }
+  int64_t got = ReadBlock(file, buf, 0, std::min(wavimport::kBlockFrames, frames));
+  if (got <= 0) return Fail("无法读取该WAV文件的数据：" + job.path);
   if (m_abort) return Outcome::Cancelled;
 
   WaveMng& tracks = *job.tracks;
-  tracks.RemoveAllTracks();
   std::string names[2];
-  for (int c = 0; c < channels; ++c) {
+  MakeTracks(job, file, blocks, span, names);
+  int64_t used = 0, read = 0;  // blocks that got samples, frames read
+  for (int64_t i = 0; i < blocks; ++i) {
+    if (m_abort) {
+      for (const std::string& n : names)
+        if (!n.empty()) tracks.RemoveTrack(n);
+      return Outcome::Cancelled;
+    }
+    const int64_t first = i * wavimport::kBlockFrames;
+    const int64_t want = std::min(wavimport::kBlockFrames, frames - first);
+    if (i > 0) got = ReadBlock(file, buf, first, want);
+    if (got > 0) {
+      // Only the frames read: a file that shrank while loading adds no stale samples.
+      for (int c = 0; c < channels; ++c) tracks.AppendTrackSamples(names[c], buf[c].data(), got);
+      ++used;
+      read += got;
+    }
+    if (got < want) break;
+    if (i + 1 < blocks) Post(job.id, static_cast<int>(100 * (i + 1) / blocks));
+  }
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_blocks = used;
+    m_blockSpan = span;
+    m_framesRead = read;
+    m_framesClaimed = h.claimedFrames;
+  }
+  return Outcome::Done;
+}
+
+int64_t Import::ReadBlock(AdvWaveFile& file, std::vector<uint8_t>* buf, int64_t first, int64_t frames) {
+  return file.GetChannels() == 2 ? file.ReadBothByDepth(buf[0].data(), buf[1].data(), first, frames)
+                                 : file.ReadChannelByDepth(0, buf[0].data(), first, frames);
+}
+
+// Replaces every track of the registry by one file-backed track per channel.
+void Import::MakeTracks(const Job& job, AdvWaveFile& file, int64_t blocks, double span, std::string* names) {
+  WaveMng& tracks = *job.tracks;
+  tracks.RemoveAllTracks();
+  for (int c = 0; c < file.GetChannels(); ++c) {
     const std::string n = std::to_string(c + 1);
     names[c] = job.path + "+chn" + n;
     lineattribute a;
@@ -311,43 +369,12 @@ Import::Outcome Import::LoadFile(const Job& job) {
     a.width = 1;
     a.factor = 1.0f;
     a.visible = true;
-    WaveTrackInfo info(FileKey(job.path), job.path, TrackSampleType(bits),
-                       c == 0 ? channelcode::First : channelcode::Second, static_cast<int32_t>(rate));
+    WaveTrackInfo info(FileKey(job.path), job.path, TrackSampleType(file.GetBits()),
+                       c == 0 ? channelcode::First : channelcode::Second, static_cast<int32_t>(file.GetRate()));
     tracks.AddWaveTrack(names[c], static_cast<int32_t>(std::max<int64_t>(blocks, 1)), wavimport::kBlockFrames, &info,
                         &a, 0.0, span);
   }
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_tracksMade[0] = names[0];
-    m_tracksMade[1] = names[1];
-  }
-
-  int64_t used = 0;  // blocks that got samples
-  for (int64_t i = 0; i < blocks; ++i) {
-    if (m_abort) {
-      for (const std::string& n : names)
-        if (!n.empty()) tracks.RemoveTrack(n);
-      file.CloseRead();
-      return Outcome::Cancelled;
-    }
-    const int64_t first = i * wavimport::kBlockFrames;
-    const int64_t want = std::min(wavimport::kBlockFrames, frames - first);
-    const int64_t got = channels == 2 ? file.ReadBothByDepth(buf[0].data(), buf[1].data(), first, want)
-                                      : file.ReadChannelByDepth(0, buf[0].data(), first, want);
-    if (got > 0) {
-      // Only the frames read: a file that shrank while loading adds no stale samples.
-      for (int c = 0; c < channels; ++c) tracks.AppendTrackSamples(names[c], buf[c].data(), got);
-      ++used;
-    }
-    if (got < want) break;
-    if (i + 1 < blocks) Post(job.id, static_cast<int>(100 * (i + 1) / blocks));
-  }
-  file.CloseRead();
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_blocks = used;
-    m_blockSpan = span;
-  }
-  PostEnd(job.id, true);
-  return Outcome::Done;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_tracksMade[0] = names[0];
+  m_tracksMade[1] = names[1];
 }

@@ -21,7 +21,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+class AdvWaveFile;
 class CJlyView;
 class WaveMng;
 class QLabel;
@@ -75,8 +77,9 @@ class Import {
   // UI thread. Loads path into tracks (all their tracks are replaced) while
   // the progress dialog runs; sets the view's X range to the file when done.
   // -1 when the user cancelled (nothing of the import is left in the
-  // tracks), 0 when the import failed (with a message; the tracks are as
-  // before unless the file broke off while loading), 1 when done.
+  // tracks), 0 when the import was refused or failed (with a message; the
+  // tracks are as before), 1 when done (with a message when the file held
+  // fewer frames than its header claimed).
   int8_t Start(const std::string& path, WaveMng* tracks, CJlyView* view);
   // True while the worker has a job.
   bool IsBusy() const { return m_busy.load(); }
@@ -99,10 +102,16 @@ class Import {
 
   void ThreadProc();
   Outcome LoadFile(const Job& job);
+  static int64_t ReadBlock(AdvWaveFile& file, std::vector<uint8_t>* buf, int64_t first, int64_t frames);
+  void MakeTracks(const Job& job, AdvWaveFile& file, int64_t blocks, double span, std::string* names);
+  // UI thread, after a finished import: the view over the file, and a word
+  // when the file held fewer frames than its header claimed.
+  void ShowImported(const std::string& path, CJlyView* view);
   bool WaitIdle(int ms);
   void Post(uint64_t job, int percent);
   void PostEnd(uint64_t job, bool ok);
-  void Fail(uint64_t job, const std::string& message);
+  // A failed job and the message it leaves for the user.
+  Outcome Fail(const std::string& message);
 
   CJlyLoadFilePro* m_dialog = nullptr;  // owned; lives until the worker has ended
   std::atomic<bool> m_abort{false};
@@ -122,6 +131,9 @@ class Import {
   Outcome m_outcome = Outcome::None;
   int64_t m_blocks = 0;
   double m_blockSpan = 0;
+  int64_t m_framesRead = 0;
+  int64_t m_framesClaimed = 0;
   std::string m_tracksMade[2];
+  std::string m_failure;  // the worker's, for its current job
   std::thread m_worker;
 };

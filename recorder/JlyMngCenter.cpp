@@ -322,6 +322,7 @@ bool JlyMngCenter::ImportFile(const std::string& path) {
     return false;
   }
   const int8_t r = m_import.Start(path, &m_waveMng, m_pView.load());
+  if (r == 0) return false;  // refused: the status text stays with what is shown
   char size[64];
   std::snprintf(size, sizeof size, "   %0.2f MB", static_cast<double>(m_import.FileLength()) / 1024.0 / 1024.0);
   SetViewText(path + size);
@@ -338,7 +339,7 @@ void JlyMngCenter::SelectUsbDevice(const std::string& name) {
 }
 
 void JlyMngCenter::SelectUsbDevice(UsbDev* device) {
-  if (m_sourceRunning && m_recSource == RecorderSource::Usb) StopRecord();
+  if (IsRecordingFromUsb()) StopRecord();
   m_pUsbWave.reset();
   if (device) m_pUsbWave = std::make_unique<CJlyUsbWave>(device, this, &JlyMngCenter::OnWaveData);
 }

@@ -69,6 +69,8 @@ class JlyMngCenter {
   // stops and the file is completed; no window is touched.
   void EndForShutdown();
   bool IsRecording() { return m_recordMng.IsRecording(); }
+  // True while a recording from the USB source runs.
+  bool IsRecordingFromUsb() { return (m_sourceRunning || IsRecording()) && m_recSource == RecorderSource::Usb; }
   // True when path is the record file being written (it must not be deleted).
   bool IsActiveRecordFile(const std::string& path);
 

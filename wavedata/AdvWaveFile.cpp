@@ -110,7 +110,7 @@ bool AdvWaveFile::OpenRead(const std::string& path) {
     return false;
   }
   wavfile::HeaderInfo info;
-  if (!wavfile::ReadHeader(fd, false, info)) {
+  if (!wavfile::ReadHeader(fd, false, info, path)) {
     close(fd);
     m_readError = WaveFileError::InvalidFile;
     return false;

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 void CWaveFormat::SetPcm(int channels_, uint32_t rate, int bits) {
   formatTag = 1;
@@ -72,40 +75,169 @@ bool ReadStrictHeader(int fd, int64_t fileSize, HeaderInfo& info) {
   if (!ParseFmtChunk(h + 20, 16, info.format) || info.format.formatTag != kTagPcm) return false;
   if (std::memcmp(h + 36, "data", 4) != 0) return false;
   info.dataOffset = kHeaderBytes;
-  info.dataBytes = std::min<int64_t>(Get32(h + 40), fileSize - kHeaderBytes);
+  info.claimedBytes = Get32(h + 40);
+  info.dataBytes = std::min<int64_t>(info.claimedBytes, fileSize - kHeaderBytes);
   return true;
 }
 
+// Small reads of a file through one window of it, so that a walk over many
+// small chunks costs a few large reads.
+class WindowReader {
+ public:
+  explicit WindowReader(int fd) : m_fd(fd) {}
+  // The n bytes (n <= 64) at offset; false when the file ends before them.
+  bool Read(int64_t offset, void* out, int64_t n) {
+    if (offset < m_start || offset + n > m_start + m_length) {
+      m_start = offset;
+      m_length = ReadAt(m_fd, m_window, sizeof m_window, offset);
+      if (m_length < n) return false;
+    }
+    std::memcpy(out, m_window + (offset - m_start), static_cast<size_t>(n));
+    return true;
+  }
+
+ private:
+  int m_fd;
+  int64_t m_start = 0;
+  int64_t m_length = 0;
+  uint8_t m_window[16384];
+};
+
+// Which version of a file: a file written since has another size or time.
+struct FileVersion {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  int64_t mtimeNs = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
+FileVersion VersionOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return {};
+  return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Where a file's format and data chunks lie (the offsets of their bodies).
+struct ChunkPlaces {
+  FileVersion version;
+  int64_t fmtBody = 0;
+  int64_t fmtSize = 0;
+  int64_t dataBody = 0;
+};
+
+// A format chunk's body; false when it cannot be read or holds no PCM format.
+// checkFormat false keeps a format of any tag as the file states it.
+bool ReadFmtBody(WindowReader& in, int64_t body, int64_t size, CWaveFormat& format, bool& pcm) {
+  uint8_t f[40] = {};
+  const int64_t n = std::min<int64_t>(size, sizeof f);
+  if (n < 16 || !in.Read(body, f, n)) return false;
+  pcm = ParseFmtChunk(f, n, format);
+  return true;
+}
+
+void TakeData(int64_t body, int64_t size, int64_t fileSize, HeaderInfo& info) {
+  info.dataOffset = body;
+  info.claimedBytes = size;
+  info.dataBytes = std::min(size, fileSize - body);
+}
+
+std::atomic<int64_t> s_walks{0};
+
 // checkFormat false keeps a fmt chunk of any format tag (as the file states
-// it) instead of refusing it.
-bool WalkChunks(int fd, int64_t fileSize, HeaderInfo& info, bool checkFormat = true) {
+// it) instead of refusing it. places gets where the two chunks lie.
+bool WalkChunks(int fd, int64_t fileSize, HeaderInfo& info, bool checkFormat, ChunkPlaces& places) {
+  s_walks.fetch_add(1, std::memory_order_relaxed);
+  WindowReader in(fd);
   uint8_t h[12];
-  if (ReadAt(fd, h, 12, 0) != 12) return false;
+  if (!in.Read(0, h, 12)) return false;
   if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0) return false;
   bool haveFmt = false;
   int64_t pos = 12;
-  while (pos + 8 <= fileSize) {
+  for (int64_t chunks = 0; pos + 8 <= fileSize && chunks < kMaxChunksBeforeData; ++chunks) {
     uint8_t c[8];
-    if (ReadAt(fd, c, 8, pos) != 8) return false;
+    if (!in.Read(pos, c, 8)) return false;
     const int64_t size = Get32(c + 4);
     const int64_t body = pos + 8;
     if (std::memcmp(c, "fmt ", 4) == 0) {
-      uint8_t f[40] = {};
-      const int64_t n = std::min<int64_t>(size, sizeof f);
-      if (ReadAt(fd, f, n, body) != n || n < 16) return false;
+      bool pcm = false;
+      if (!ReadFmtBody(in, body, size, info.format, pcm)) return false;
       // A format the readers do not take ends the walk: refused, or (not
       // checking) reported as the file states it.
-      if (!ParseFmtChunk(f, n, info.format)) return !checkFormat;
+      if (!pcm) return !checkFormat;
       haveFmt = true;
+      places.fmtBody = body;
+      places.fmtSize = size;
     } else if (std::memcmp(c, "data", 4) == 0) {
       if (!haveFmt) return false;
-      info.dataOffset = body;
-      info.dataBytes = std::min(size, fileSize - body);
+      TakeData(body, size, fileSize, info);
+      places.dataBody = body;
       return true;
     }
     pos = body + size + (size & 1);  // chunks are padded to even sizes
   }
   return false;
+}
+
+// Reads the two chunks where a walk of the same path found them; false when
+// they are not there any more.
+bool ReadAtPlaces(int fd, int64_t fileSize, const ChunkPlaces& at, HeaderInfo& info) {
+  WindowReader in(fd);
+  uint8_t h[12], f[8], d[8];
+  if (!in.Read(0, h, 12) || !in.Read(at.fmtBody - 8, f, 8) || !in.Read(at.dataBody - 8, d, 8)) return false;
+  if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0 || std::memcmp(f, "fmt ", 4) != 0 ||
+      Get32(f + 4) != at.fmtSize || std::memcmp(d, "data", 4) != 0)
+    return false;
+  bool pcm = false;
+  if (!ReadFmtBody(in, at.fmtBody, at.fmtSize, info.format, pcm) || !pcm) return false;
+  TakeData(at.dataBody, Get32(d + 4), fileSize, info);
+  return true;
+}
+
+// The chunk places of the files read by path, at most kMaxRemembered of them.
+class PlacesMemo {
+ public:
+  bool Find(const std::string& path, ChunkPlaces& out) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_places.find(path);
+    if (it == m_places.end()) return false;
+    out = it->second;
+    return true;
+  }
+  void Keep(const std::string& path, const ChunkPlaces& places) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_places.size() >= kMaxRemembered) m_places.clear();
+    m_places[path] = places;
+  }
+
+ private:
+  static constexpr size_t kMaxRemembered = 256;
+  std::mutex m_lock;
+  std::unordered_map<std::string, ChunkPlaces> m_places;
+};
+
+PlacesMemo& Memo() {
+  static PlacesMemo memo;
+  return memo;
+}
+
+// The full reader: the remembered places of path, else a walk (remembered
+// when it found the data).
+bool ReadFullHeader(int fd, int64_t fileSize, HeaderInfo& info, bool checkFormat, const std::string& path) {
+  const FileVersion version = path.empty() ? FileVersion{} : VersionOf(fd);
+  ChunkPlaces places;
+  if (!path.empty() && Memo().Find(path, places) && places.version == version) {
+    HeaderInfo known;
+    if (ReadAtPlaces(fd, fileSize, places, known)) {
+      info = known;
+      return true;
+    }
+  }
+  places = ChunkPlaces{};
+  places.version = version;
+  if (!WalkChunks(fd, fileSize, info, checkFormat, places)) return false;
+  if (!path.empty() && places.dataBody > 0) Memo().Keep(path, places);
+  return true;
 }
 
 }  // namespace
@@ -132,20 +264,22 @@ bool CheckPcmFormat(const CWaveFormat& f, bool strict) {
   return depthOk && f.blockAlign == f.channels * bits / 8;
 }
 
-bool ReadHeader(int fd, bool strict, HeaderInfo& info) {
+bool ReadHeader(int fd, bool strict, HeaderInfo& info, const std::string& path) {
   info = HeaderInfo{};
   const int64_t fileSize = FileSize(fd);
   if (fileSize < kHeaderBytes) return false;
-  const bool ok = strict ? ReadStrictHeader(fd, fileSize, info) : WalkChunks(fd, fileSize, info);
+  const bool ok = strict ? ReadStrictHeader(fd, fileSize, info) : ReadFullHeader(fd, fileSize, info, true, path);
   return ok && info.dataBytes >= 0 && CheckPcmFormat(info.format, strict);
 }
 
-bool ReadHeaderUnchecked(int fd, HeaderInfo& info) {
+bool ReadHeaderUnchecked(int fd, HeaderInfo& info, const std::string& path) {
   info = HeaderInfo{};
   const int64_t fileSize = FileSize(fd);
   if (fileSize < kHeaderBytes) return false;
-  return WalkChunks(fd, fileSize, info, false) && info.dataBytes >= 0;
+  return ReadFullHeader(fd, fileSize, info, false, path) && info.dataBytes >= 0;
 }
+
+int64_t ChunkWalkCount() { return s_walks.load(std::memory_order_relaxed); }
 
 int64_t WriteAt(int fd, const void* data, int64_t size, int64_t offset) {
   const auto* p = static_cast<const uint8_t*>(data);

@@ -51,19 +51,32 @@ bool CheckPcmFormat(const CWaveFormat& format, bool strict);
 
 struct HeaderInfo {
   CWaveFormat format;
-  int64_t dataOffset = 0;  // file offset of the first sample
-  int64_t dataBytes = 0;   // data chunk size, clamped to what the file holds
+  int64_t dataOffset = 0;    // file offset of the first sample
+  int64_t dataBytes = 0;     // data chunk size, clamped to what the file holds
+  int64_t claimedBytes = 0;  // data chunk size as the header states it
 };
+
+// The most chunks the full reader walks before it finds the data chunk; a
+// file with more is refused as damaged.
+constexpr int64_t kMaxChunksBeforeData = 1 << 21;
 
 // Reads the header of an open file. The full reader walks the chunks (fmt of
 // any size, extensible PCM, LIST/JUNK/fact/... before the data, pad bytes);
 // the strict one takes only the canonical 44-byte layout. False when the
 // header is refused.
-bool ReadHeader(int fd, bool strict, HeaderInfo& info);
+//
+// Given the file's path, the full reader walks a file's chunks only once:
+// it remembers where the format and data chunks of that path lie, and later
+// reads of the same file, unchanged since (same size and modification time),
+// read just those two chunks, their ids checked. Any thread.
+bool ReadHeader(int fd, bool strict, HeaderInfo& info, const std::string& path = {});
 // The full reader's chunk walk without the format checks: the format fields
 // as the file states them (a non-PCM tag kept), for callers that tell the
 // user what they refuse. False when the chunks cannot be walked.
-bool ReadHeaderUnchecked(int fd, HeaderInfo& info);
+bool ReadHeaderUnchecked(int fd, HeaderInfo& info, const std::string& path = {});
+// Chunk walks done since the program started (the benchmark checks that
+// repeated reads of one file walk it once).
+int64_t ChunkWalkCount();
 
 // Writes all of [data, data + size) at offset; returns the bytes that reached
 // the file (less than size on failure).

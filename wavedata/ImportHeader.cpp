@@ -6,7 +6,7 @@
 
 namespace wavimport {
 
-Header CheckFd(int fd) {
+Header CheckFd(int fd, const std::string& path) {
   Header h;
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
@@ -14,7 +14,7 @@ Header CheckFd(int fd) {
     return h;
   }
   h.fileBytes = st.st_size;
-  if (!wavfile::ReadHeaderUnchecked(fd, h.info)) return h;
+  if (!wavfile::ReadHeaderUnchecked(fd, h.info, path)) return h;
   const CWaveFormat& f = h.info.format;
   if (h.fileBytes > kMaxFileBytes) {
     h.verdict = Verdict::TooLarge;
@@ -22,19 +22,22 @@ Header CheckFd(int fd) {
     h.verdict = Verdict::TooManyChannels;
   } else if (f.channels == 0) {
     h.verdict = Verdict::Unreadable;
+  } else if (f.samplesPerSec == 0) {
+    h.verdict = Verdict::NoRate;
   } else if (!wavfile::CheckPcmFormat(f, false)) {
     h.verdict = Verdict::Unsupported;
   } else {
-    h.verdict = Verdict::Ok;
     h.frames = h.info.dataBytes / f.blockAlign;  // blockAlign = channels x bytes >= 1 here
+    h.claimedFrames = h.info.claimedBytes / f.blockAlign;
     h.blocks = (h.frames + kBlockFrames - 1) / kBlockFrames;
+    h.verdict = h.frames > 0 ? Verdict::Ok : Verdict::NoFrames;
   }
   return h;
 }
 
 Header Check(const std::string& path) {
   const int fd = wavfile::OpenFile(path, false, false);
-  Header h = CheckFd(fd);
+  Header h = CheckFd(fd, path);
   if (fd >= 0) close(fd);
   return h;
 }

@@ -20,7 +20,9 @@ enum class Verdict {
   Unreadable,       // cannot be opened, no RIFF/WAVE chunks, 0 channels
   TooLarge,         // larger than kMaxFileBytes
   TooManyChannels,  // more than 2 channels
-  Unsupported,      // not integer PCM of 8, 16, 24 or 32 bits, or a broken block align or rate
+  Unsupported,      // not integer PCM of 8, 16, 24 or 32 bits, or a broken block align
+  NoRate,           // a sample rate of 0
+  NoFrames,         // a data chunk without a whole frame
 };
 
 struct Header {
@@ -28,11 +30,13 @@ struct Header {
   int64_t fileBytes = 0;  // -1 when the file could not be opened
   wavfile::HeaderInfo info;
   int64_t frames = 0;  // whole frames the file holds (data clamped to the file)
+  int64_t claimedFrames = 0;  // whole frames the data chunk's size claims
   int64_t blocks = 0;  // frames / kBlockFrames rounded up
 };
 
-// Checks an open file.
-Header CheckFd(int fd);
+// Checks an open file (path, when given, lets later reads of it skip the
+// chunk walk: wavfile::ReadHeader).
+Header CheckFd(int fd, const std::string& path = {});
 // Opens and checks the file at path.
 Header Check(const std::string& path);
 

@@ -46,7 +46,8 @@ class EmsPhysicsBlockFile : public PhysicsBlockFile {
 };
 
 // Samples in the WAV file at wavPath, from frame wavOffset on. Stores
-// nothing; every read opens the file, reads and closes it.
+// nothing; every read opens the file, reads and closes it (the file's chunks
+// are walked only at its first read: wavfile::ReadHeader).
 class HdPhysicsBlockFile : public PhysicsBlockFile {
  public:
   explicit HdPhysicsBlockFile(const BlockFileInfo* info) : PhysicsBlockFile(info) {}

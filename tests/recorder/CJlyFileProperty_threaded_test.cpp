@@ -9,6 +9,7 @@
 #include <fstream>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -24,11 +25,13 @@ namespace {
 
 struct JlyPaneRig : RecorderRig {
   CWinApp app;
-  CRegKeyClass key{"Software\\qvjlyfiles\\pane\\Settings"};
+  CRegKeyClass key;
   CJlyFileProperty* filePane = nullptr;
   FilePaneDriver tree;
 
-  JlyPaneRig() : RecorderRig(1000) {
+  // keyName: the settings the pane keeps its folder in.
+  explicit JlyPaneRig(const char* keyName = "Software\\qvjlyfiles\\pane\\Settings")
+      : RecorderRig(1000), key(QString::fromUtf8(keyName)) {
     app.InitContextMenuManager();
     for (int menu : {CJlyFileProperty::IDR_FILE_MENU, CJlyFileProperty::IDR_FILES_MENU})
       app.GetContextMenuManager()->AddMenu(QString::fromUtf8(FindMenuResource(menu)->name.c_str()), menu);
@@ -133,4 +136,30 @@ TEST(JlyFilePane, FollowsAFinishedRecordingAndNeverDeletesTheActiveRecordFile) {
   r.centre.StopRecord();
   EXPECT_EQ(r.Tip(name), FileTip(path));  // reloaded by the stop, with the final size
   ExpectSignalFile(rectest::ReadWithSox(path), 2, 0, 6000);
+}
+
+// The recorder's own folder setting, as the program reads it at each
+// recording's start: a folder typed into the pane receives the next
+// recording, and the pane's reload after it lists the file.
+TEST(JlyFilePane, AFolderChosenInThePaneReceivesTheNextRecording) {
+  JlyPaneRig r("Software\\tamsordianzi\\Quivarel\\Settings");
+  r.centre.m_recordMng.SetFolderSource(nullptr);  // the settings, not the rig's folder
+  const std::string chosen = testenv::makeTempDir("chosen");
+  QLineEdit* edit = r.filePane->FolderEdit();
+  QTest::mouseClick(edit, Qt::LeftButton);
+  edit->selectAll();
+  QTest::keyClicks(edit, QString::fromStdString(chosen));
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_EQ(r.filePane->Folder().toStdString(), chosen);
+  EXPECT_EQ(CJlyRecordMng::SettingsFolder(), chosen);
+
+  ASSERT_TRUE(r.Start(true, true));
+  ASSERT_TRUE(r.Feed(0, 2500));
+  r.centre.StopRecord();
+  const std::string path = r.centre.m_recordMng.GetPath();
+  EXPECT_EQ(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString(), chosen);
+  const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+  EXPECT_EQ(r.tree.Lines(),
+            (QStringList{QFileInfo(QString::fromStdString(chosen)).fileName(), "  txt文件", "  wav文件", "    " + name}));
+  ExpectSignalFile(rectest::ReadWithSox(path), 2, 0, 2500);
 }

@@ -1,6 +1,7 @@
 // The recorder's settings pane driven as a user would: channel rows, the
 // record button, rates and buffer length, source switches refused while
-// recording, and the USB device pulled during a recording.
+// recording, the device list, and USB devices pulled during a recording
+// from them or from the sound card.
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,43 @@
 #include <QToolBar>
 
 #include "FakeUsbDevDetect.h"
+#include "GridDriver.h"
 #include "RecorderUsbRig.h"
 #include "RecorderRig.h"
 #include "acquisition/UsbDevMng.h"
 #include "app/CCheckBoxProp.h"
 #include "app/CFilePropertyToolBar.h"
+#include "framework/DesktopAlert.h"
 #include "recorder/CJlyAbstProperty.h"
 #include "recorder/CJlyPropertyCtrl.h"
 
 namespace {
 
+// A simulated device on its own pseudo-terminal, for the device manager to
+// find and open.
+struct PluggedDevice {
+  explicit PluggedDevice(devsim::Config c = RecorderDevice()) : sim(c), data(sim, pty.master, c, devsim::DataConfig()) {
+    started = pty.ok() && sim.Start(pty.master);
+  }
+  ~PluggedDevice() { Pull(); }
+  // The far end goes, as when the cable is pulled.
+  void Pull() {
+    data.Halt();
+    pty.CloseMaster();
+  }
+  PtyPair pty;
+  devsim::Simulator sim;
+  devsim::DataDevice data;
+  bool started = false;
+};
+
 struct PaneRig : RecorderRig {
   UsbDevMng devices{std::make_unique<FakeUsbDevDetect>()};
   CJlyPropertyCtrl* ctrl = nullptr;
   explicit PaneRig(uint32_t blockFrames = 1000) : RecorderRig(blockFrames) {
+    devices.openSettleMs = 0;
+    devices.deviceFrameGapMs = kTestDataFrameGapMs;
+    devices.deviceWatchMs = kTestWatchMs;
     ctrl = new CJlyPropertyCtrl(nullptr, &centre, &devices);
     ctrl->Create("属性设置", nullptr, 4);
     ctrl->resize(320, 460);
@@ -33,8 +57,29 @@ struct PaneRig : RecorderRig {
   }
   ~PaneRig() {
     centre.EndForShutdown();
+    centre.SelectUsbDevice(static_cast<UsbDev*>(nullptr));  // before the devices go
     delete ctrl;
   }
+  // The devices present at start-up, opened by the manager and ready.
+  bool Open(const std::vector<PluggedDevice*>& plugged) {
+    auto& detect = static_cast<FakeUsbDevDetect&>(devices.Detect());
+    for (PluggedDevice* d : plugged) detect.Add(d->pty.slave);
+    devices.OpenAllDevices();
+    return WaitFor([&] {
+      for (PluggedDevice* d : plugged)
+        if (UsbDev* dev = devices.FindByComNumber(d->pty.number); !dev || dev->GetState() != UsbStateReady) return false;
+      return true;
+    });
+  }
+  // The device unplugged: the detector's removal notice reaches the manager.
+  void Unplug(PluggedDevice& d) {
+    d.Pull();
+    auto& detect = static_cast<FakeUsbDevDetect&>(devices.Detect());
+    detect.Remove(d.pty.slave);
+    UsbDevBroadcast removal = Notice(d.pty.slave, "", "");
+    devices.OnDeviceChange(devchange::kRemoveComplete, &removal);
+  }
+  void Choose(const std::string& source) { griddriver::ChooseInList(ctrl->SourceList(), QString::fromStdString(source)); }
   CJlyAbstProperty* Set() const { return dynamic_cast<CJlyAbstProperty*>(ctrl->CurrentSet()); }
   CCheckBoxProp* ChannelRow(int i) const {
     return static_cast<CCheckBoxProp*>(Set()->Grid()->GetProperty(0)->GetSubItem(i));
@@ -93,7 +138,7 @@ TEST(CJlyPropertyCtrl, TheRecordButtonFollowsTheChannelsAndTheRecording) {
   r.fake.check = [](const std::string&, AudioDirection, const AudioFormat&) { return -16; };
   r.ClickRecord();
   EXPECT_FALSE(r.centre.IsRecording());
-  EXPECT_EQ(r.boxes.Texts().back(), "启动记录失败！");
+  EXPECT_EQ(r.boxes.Texts(), (std::vector<std::string>{"格式不支持！", "启动记录失败！"}));
   EXPECT_TRUE(AllRowsEnabled(r.Set()->Grid(), true));
 }
 
@@ -144,6 +189,9 @@ TEST(CJlyPropertyCtrl, NoUsbDeviceShowsTheAlertAndKeepsTheSoundCard) {
   EXPECT_EQ(list->itemText(1), "USB模块");
   list->setCurrentIndex(1);
   r.ctrl->OnSourceSelect();
+  ASSERT_EQ(CDesktopAlertWnd::OpenAlerts().size(), 1);
+  EXPECT_EQ(CDesktopAlertWnd::OpenAlerts()[0]->Text(), "我们将在发布正式版时推出我们的产品，敬请你的关注！");
+  CDesktopAlertWnd::OpenAlerts()[0]->close();
   EXPECT_EQ(list->currentIndex(), 0);
   EXPECT_EQ(r.ctrl->CurrentSet(), before);
   EXPECT_EQ(r.centre.m_source, RecorderSource::SoundCard);
@@ -191,4 +239,80 @@ TEST(CJlyPropertyCtrl, PullingTheUsbDeviceDuringARecordingCompletesTheFileAndFal
   EXPECT_EQ(f.Frames(), r.TrackFrames("CH1", 20000));
   for (int64_t i = 0; i < f.Frames(); ++i)
     ASSERT_EQ(f.samples[2 * i], static_cast<int16_t>(ExpectedRecorderMv(s.waves, 0, i, 20000, false))) << i;
+}
+
+TEST(CJlyPropertyCtrl, TheListHoldsTheRecorderDevicesAndTheirSetShowsTheMakersName) {
+  PluggedDevice full, scopeOnly([] {
+    devsim::Config c = RecorderDevice();
+    c.model = "QV-Osc";
+    c.flags = 2;  // oscilloscope only
+    return c;
+  }());
+  ASSERT_TRUE(full.started && scopeOnly.started);
+  PaneRig r;
+  ASSERT_TRUE(r.Open({&full, &scopeOnly}));
+  const std::string name = "QV-Scope(" + std::to_string(full.pty.number) + ")";
+  r.ctrl->SourceList()->showPopup();
+  r.ctrl->SourceList()->hidePopup();
+  QStringList listed;
+  for (int i = 0; i < r.ctrl->SourceList()->count(); ++i) listed << r.ctrl->SourceList()->itemText(i);
+  EXPECT_EQ(listed, (QStringList{"声卡", QString::fromStdString(name)}));
+
+  r.Choose(name);
+  auto* usb = dynamic_cast<CJlyUsbProperty*>(r.ctrl->CurrentSet());
+  ASSERT_TRUE(usb);
+  ASSERT_TRUE(r.centre.m_pUsbWave);
+  EXPECT_EQ(r.centre.m_pUsbWave->GetDeviceName(), name);
+  PropertyGridProperty* device = usb->Grid()->GetProperty(1);
+  EXPECT_EQ(device->GetSubItem(0)->GetName(), "厂商");
+  EXPECT_EQ(device->GetSubItem(0)->GetValue().toString(), "Tamsor电子");
+  EXPECT_EQ(device->GetSubItem(1)->GetValue().toString(), "QV-Scope");
+
+  // While the device records, the source stays.
+  r.centre.m_pUsbWave->SetStatusWait(5);
+  (void)usb->Grid()->viewport()->grab();  // painted: the check boxes have their places
+  r.Tick(0);
+  r.ClickRecord();
+  ASSERT_TRUE(r.centre.IsRecording()) << testing::PrintToString(r.boxes.Texts());
+  r.Choose("声卡");
+  EXPECT_EQ(r.boxes.Texts(), std::vector<std::string>{"请先关闭USB记录仪！"});
+  EXPECT_EQ(r.ctrl->CurrentSet(), usb);
+  EXPECT_TRUE(r.centre.IsRecording());
+  r.ClickRecord();
+  EXPECT_FALSE(r.centre.IsRecording());
+}
+
+TEST(CJlyPropertyCtrl, UnpluggingAnIdleDeviceLeavesASoundCardRecordingWhole) {
+  PluggedDevice device;
+  ASSERT_TRUE(device.started);
+  PaneRig r;
+  ASSERT_TRUE(r.Open({&device}));
+  const std::string name = "QV-Scope(" + std::to_string(device.pty.number) + ")";
+  // The device chosen, then the sound card again: the device's source stays idle.
+  r.Choose(name);
+  ASSERT_TRUE(dynamic_cast<CJlyUsbProperty*>(r.ctrl->CurrentSet()));
+  r.Choose("声卡");
+  CAbstProperty* soundCard = r.ctrl->CurrentSet();
+  ASSERT_TRUE(dynamic_cast<CJlyShKProperty*>(soundCard));
+  ASSERT_TRUE(r.centre.m_pUsbWave);
+  (void)r.Set()->Grid()->viewport()->grab();
+  r.Tick(0);
+  r.Tick(1);
+  r.ClickRecord();
+  ASSERT_TRUE(r.centre.IsRecording());
+  ASSERT_TRUE(r.Feed(0, 1500));
+
+  r.Unplug(device);
+  EXPECT_TRUE(r.centre.IsRecording());
+  EXPECT_FALSE(r.centre.m_pUsbWave);
+  EXPECT_EQ(r.centre.m_source, RecorderSource::SoundCard);
+  EXPECT_EQ(r.ctrl->CurrentSet(), soundCard);
+  EXPECT_FALSE(r.ChannelRow(0)->IsEnabled()) << "still greyed: the recording goes on";
+  EXPECT_TRUE(r.boxes.Texts().empty()) << testing::PrintToString(r.boxes.Texts());
+  EXPECT_EQ(r.pane.count.load(), 0);
+  ASSERT_TRUE(r.Feed(1500, 2500));
+
+  r.ClickRecord();
+  EXPECT_FALSE(r.centre.IsRecording());
+  ExpectSignalFile(rectest::ReadWithSox(r.centre.m_recordMng.GetPath()), 2, 0, 4000);
 }

@@ -2,7 +2,9 @@
 // decodes, sample for sample; broken and refused headers; cancel; the
 // program quitting during an import.
 
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include <iterator>
 
 #include "RecorderRig.h"
+#include "framework/CmdTarget.h"
+#include "plot/PlotCommands.h"
 #include "wavedata/ImportHeader.h"
 
 namespace {
@@ -70,6 +74,14 @@ std::string Bytes(const std::string& path) {
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 void Put32(std::string& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Pixels of the colour in the rectangle of an image.
+int CountColour(const QImage& img, const QRect& r, QRgb colour) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+  return n;
 }
 
 }  // namespace
@@ -151,17 +163,23 @@ TEST(Import, TruncatedAndOverClaimingFilesImportOnlyTheFramesTheyHold) {
   struct Case {
     const char* name;
     std::string bytes;
-    int64_t frames;
+    int64_t frames, claimed;
   };
   std::string claims = b;
   Put32(claims, 40, 0x7FFFFFFF);  // a streaming writer's "unknown" size
   std::string odd = b.substr(0, 44 + 4 * 700 + 3);  // a frame cut in the middle
-  const Case cases[] = {{"cut.wav", b.substr(0, 44 + 4 * 600), 600}, {"claims.wav", claims, 1000}, {"odd.wav", odd, 700}};
+  const Case cases[] = {{"cut.wav", b.substr(0, 44 + 4 * 600), 600, 1000},
+                        {"claims.wav", claims, 1000, 0x7FFFFFFF / 4},
+                        {"odd.wav", odd, 700, 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = r.dir + "/" + c.name;
     Write(path, c.bytes);
+    r.boxes.Clear();
     ASSERT_EQ(r.Import(path), 1);
+    // The user is told what was read of what the header claims.
+    EXPECT_EQ(r.boxes.Texts(), std::vector<std::string>{"文件头声明" + std::to_string(c.claimed) + "帧，只读到" +
+                                                        std::to_string(c.frames) + "帧并已载入：" + path});
     for (int ch = 0; ch < 2; ++ch) {
       const std::string name = path + "+chn" + std::to_string(ch + 1);
       EXPECT_EQ(r.TrackFrames(name, 8000), c.frames);
@@ -177,16 +195,26 @@ TEST(Import, RefusedHeadersSayWhyAndLeaveTheTracksAsTheyWere) {
   ASSERT_EQ(r.Import(good), 1);
   const auto before = r.centre.m_waveMng.TrackNames();
   const auto xBefore = r.XRange();
+  const std::string textBefore = r.view.GetViewText();
 
   std::string zero = Bytes(good);
   zero[22] = 0;  // channels
   zero[32] = 0;  // block align
   std::string badAlign = Bytes(good);
   badAlign[32] = 3;
+  std::string noRate = Bytes(good);
+  Put32(noRate, 24, 0);
+  std::string noData = Bytes(good).substr(0, 44);
+  std::string partFrame = Bytes(good).substr(0, 44 + 3);  // less than one stereo frame
+  Put32(partFrame, 40, 3);
   const std::string zeroPath = r.dir + "/zero.wav", alignPath = r.dir + "/align.wav", junk = r.dir + "/junk.wav";
+  const std::string ratePath = r.dir + "/rate0.wav", emptyPath = r.dir + "/empty.wav", partPath = r.dir + "/part.wav";
   Write(zeroPath, zero);
   Write(alignPath, badAlign);
   Write(junk, "RIFF....WAVEnot a wave file at all, no chunks that matter");
+  Write(ratePath, noRate);
+  Write(emptyPath, noData);
+  Write(partPath, partFrame);
   struct Case {
     std::string path;
     std::string message;
@@ -198,6 +226,9 @@ TEST(Import, RefusedHeadersSayWhyAndLeaveTheTracksAsTheyWere) {
       {zeroPath, "无法读取该WAV文件：" + zeroPath},
       {junk, "无法读取该WAV文件：" + junk},
       {r.dir + "/missing.wav", "无法读取该WAV文件：" + r.dir + "/missing.wav"},
+      {ratePath, "不支持采样率为0 Hz的WAV文件载入！"},
+      {emptyPath, "该WAV文件没有可载入的数据：" + emptyPath},
+      {partPath, "该WAV文件没有可载入的数据：" + partPath},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -209,6 +240,7 @@ TEST(Import, RefusedHeadersSayWhyAndLeaveTheTracksAsTheyWere) {
     EXPECT_EQ(r.boxes.Texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(r.centre.m_waveMng.TrackNames(), before);
     EXPECT_EQ(r.XRange(), xBefore);
+    EXPECT_EQ(r.view.GetViewText(), textBefore) << "a refused file is not named as shown";
     EXPECT_FALSE(r.centre.m_import.IsBusy());
   }
 }
@@ -250,6 +282,39 @@ TEST(Import, EnterDoesNotEndTheDialogAndRecordingIsRefusedWhileImporting) {
   EXPECT_TRUE(refused);
   EXPECT_TRUE(r.boxes.Saw("正在导入文件，导入结束后才能记录！"));
   EXPECT_EQ(r.TrackFrames(path + "+chn1"), 2200000);
+}
+
+TEST(Import, AnImportIntoAZoomedInViewIsDrawnAtOnce) {
+  ImportRig r;
+  r.view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&r.view));
+  // Two mono files of a constant level, above the zero line, then below it,
+  // that fill the views the imports give them (one block, then two).
+  const std::string high = r.dir + "/high.wav", low = r.dir + "/low.wav";
+  ASSERT_EQ(testenv::runCommand("sox -D -n -r 8000 -c 1 -b 16 '" + high + "' synth 131.072 sine 0 dcshift 0.25"), 0);
+  ASSERT_EQ(testenv::runCommand("sox -D -n -r 8000 -c 1 -b 16 '" + low + "' synth 237.5 sine 0 dcshift -0.25"), 0);
+  ASSERT_EQ(r.Import(high), 1);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ExecuteCommand(&r.view, ID_PLOT_ZOOM_IN_X));
+  const IRect pr = r.view.Plot()->PlotRect();
+  const QRect area(pr.left + 2, pr.top + 2, pr.Width() - 4, pr.Height() - 4);
+  const QRect upper(area.left(), area.top(), area.width(), area.height() / 2 - 2);
+  const QRect lower(area.left(), area.center().y() + 2, area.width(), area.height() / 2 - 2);
+  const QPoint at = r.view.Plot()->mapTo(&r.view, QPoint(0, 0));
+  // What the screen shows of the view's plot, after the events due now.
+  auto screen = [&] {
+    QTest::qWait(50);
+    return QGuiApplication::primaryScreen()->grabWindow(r.view.winId()).toImage().copy(
+        QRect(at, r.view.Plot()->size()));
+  };
+  const QRgb cyan = qRgb(0, 255, 255);
+  QImage shown = screen();
+  ASSERT_GT(CountColour(shown, upper, cyan), area.width() / 2);
+  ASSERT_EQ(CountColour(shown, lower, cyan), 0);
+
+  ASSERT_EQ(r.Import(low), 1);
+  shown = screen();
+  EXPECT_EQ(CountColour(shown, upper, cyan), 0) << "the earlier file's trace is gone";
+  EXPECT_GT(CountColour(shown, lower, cyan), area.width() / 2) << "the imported file is drawn";
 }
 
 TEST(Import, QuittingDuringAnImportEndsItCleanly) {

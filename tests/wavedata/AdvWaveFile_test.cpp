@@ -347,6 +347,65 @@ TEST(AdvWaveFile, HostileHeaders) {
   }
 }
 
+// Files with many chunks before the data: walked once per file, the walk
+// bounded. A file rewritten since is walked again, so its reads follow it.
+namespace {
+WavFileFields EmptyJunkChunks(int64_t chunks, const Bytes& data) {
+  WavFileFields s;
+  s.data = data;
+  s.before.reserve(static_cast<size_t>(8 * chunks));
+  for (int64_t i = 0; i < chunks; ++i) {
+    Tag(s.before, "JUNK");
+    Put(s.before, 0, 4);
+  }
+  return s;
+}
+}  // namespace
+
+TEST(AdvWaveFile, ChunkWalksAreBoundedAndDoneOncePerFile) {
+  Bytes data;
+  for (int i = 0; i < 50; ++i) Put(data, static_cast<uint32_t>(i * 300), 2);
+  // The fmt and data chunks count in the bound.
+  struct Row {
+    int64_t junk;
+    bool opens;
+  };
+  const Row rows[] = {{wavfile::kMaxChunksBeforeData - 2, true}, {wavfile::kMaxChunksBeforeData - 1, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.junk);
+    const std::string p = Dir() + "/junk" + std::to_string(r.junk) + ".wav";
+    WriteBytes(p, Build(EmptyJunkChunks(r.junk, data)));
+    AdvWaveFile f;
+    ASSERT_EQ(f.OpenRead(p), r.opens);
+    if (!r.opens) continue;
+    EXPECT_EQ(f.GetDataOffset(), 12 + 24 + 8 * r.junk + 8);
+    std::vector<int16_t> out(50);
+    ASSERT_EQ(f.ReadChannelShort(0, out.data(), 0, 50), 50);
+    EXPECT_EQ(out[49], 49 * 300);
+  }
+
+  // Reads of one file after the first walk it no more; the file rewritten
+  // with its data elsewhere is walked again and read from its new place.
+  const std::string p = Dir() + "/again.wav";
+  WriteBytes(p, Build(EmptyJunkChunks(1000, data)));
+  const int64_t walks = wavfile::ChunkWalkCount();
+  for (int i = 0; i < 5; ++i) {
+    AdvWaveFile f;
+    ASSERT_TRUE(f.OpenRead(p));
+    EXPECT_EQ(f.GetDataOffset(), 12 + 24 + 8 * 1000 + 8);
+  }
+  EXPECT_EQ(wavfile::ChunkWalkCount() - walks, 1);
+  Bytes other;
+  for (int i = 0; i < 50; ++i) Put(other, static_cast<uint32_t>(-i * 7), 2);
+  WriteBytes(p, Build(EmptyJunkChunks(3, other)));
+  AdvWaveFile f;
+  ASSERT_TRUE(f.OpenRead(p));
+  EXPECT_EQ(f.GetDataOffset(), 12 + 24 + 8 * 3 + 8);
+  std::vector<int16_t> out(50);
+  ASSERT_EQ(f.ReadChannelShort(0, out.data(), 0, 50), 50);
+  EXPECT_EQ(out[49], -49 * 7);
+}
+
 // A file being written can be read by another object: it sees the frames up
 // to the last flush, and all of them after the close.
 TEST(AdvWaveFile, ReadWhileWriting) {
