@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <climits>
 #include <set>
 
 #include "GeneratorGridRig.h"
+#include "GridDriver.h"
 #include "framework/DialogService.h"
 
 namespace {
@@ -102,6 +104,63 @@ TEST(HsfGrid, EveryBoundIsRefusedWithItsMessageAndTheOldValueKept) {
   uint32_t frequency = 0;
   rig.centre.Synth(1).GetFirstWave(nullptr, nullptr, &frequency, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(frequency, 48000u);
+}
+
+// A number row takes only a whole number in its range; anything else shows
+// the range message and leaves the row and the playing wave as they were.
+TEST(HsfGrid, NumberRowsTakeOnlyAWholeNumberInRange) {
+  struct Row {
+    int id;
+    int min, max, inside;
+  } rows[] = {
+      {CHsfShKProperty::kPeak, 0, 32767, 1000},          {CHsfShKProperty::kFrequency, 0, 50000, 2000},
+      {CHsfShKProperty::kPhase, -180, 180, 90},           {CHsfShKProperty::kOffset, -32767, 32767, -1000},
+      {CHsfShKProperty::kAttenuation, 0, 100, 50},        {CHsfShKProperty::kDuty, 0, 100, 30},
+      {CHsfShKProperty::kCalibrationReal, 1, INT_MAX, 1000 + 1},
+  };
+  struct Played {
+    int32_t peak = 0, attenuation = 0;
+    uint32_t frequency = 0;
+    double duty = 0;
+    int calibration = 0;
+    bool operator==(const Played&) const = default;
+  };
+  for (const Row& r : rows) {
+    GeneratorGridRig rig(false, 200000);  // 50000 Hz lies below half the rate
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    if (r.id == CHsfShKProperty::kDuty) rig.Choose(CHsfShKProperty::kWave, "矩形波");
+    auto played = [&] {
+      Played p;
+      rig.centre.Synth(1).GetFirstWave(nullptr, &p.peak, &p.frequency, nullptr, &p.attenuation, nullptr, &p.duty);
+      p.calibration = rig.centre.CalibrationReal();
+      return p;
+    };
+    for (const griddriver::TypedNumber& t : griddriver::BoundedRowTexts(r.min, r.max, r.inside)) {
+      rig.boxes.Clear();
+      const QVariant before = rig.Row(r.id)->GetValue();
+      const Played wave = played();
+      rig.Type(r.id, QString::fromStdString(t.text));
+      const std::string what = std::to_string(r.id) + " \"" + t.text + "\"";
+      if (!t.taken) {
+        EXPECT_TRUE(rig.Grid()->IsEditing()) << what;
+        if (rig.Grid()->IsEditing()) QTest::keyClick(rig.Grid()->InPlaceEdit(), Qt::Key_Escape);
+        EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{griddriver::RangeMessage(r.min, r.max)}) << what;
+        EXPECT_EQ(rig.Row(r.id)->GetValue(), before) << what;
+        EXPECT_TRUE(played() == wave) << what;
+        continue;
+      }
+      EXPECT_TRUE(rig.boxes.Texts().empty()) << what;
+      EXPECT_EQ(rig.Row(r.id)->GetValue().toInt(), t.value) << what;
+      const Played now = played();
+      if (r.id == CHsfShKProperty::kPeak) {
+        EXPECT_EQ(now.peak, t.value) << what;
+      } else if (r.id == CHsfShKProperty::kFrequency) {
+        EXPECT_EQ(now.frequency, static_cast<uint32_t>(t.value)) << what;
+      } else if (r.id == CHsfShKProperty::kCalibrationReal) {
+        EXPECT_EQ(now.calibration, t.value) << what;
+      }
+    }
+  }
 }
 
 TEST(HsfGrid, RowsShownFollowTheWaveformAndTheChannelsAndTheMixActsOnBothPlaying) {
