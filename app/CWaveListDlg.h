@@ -98,6 +98,10 @@ class CWaveListDlg : public CMagDialog {
   void ClearRows();
   // The rows as waves, in list order (duty 0.5).
   std::vector<WaveSpec> RowSpecs() const;
+  // Whether the first row is always added ("相加") and shows no mode: true
+  // unless the style shows the first row's mode. The row that becomes first
+  // when the first one is removed loses its mode text.
+  bool FirstRowIsAdded() const { return !m_style.firstRowMode; }
   int RowCount() const { return m_rowCount; }
 
   int m_kindIndex = 0;
