@@ -37,6 +37,10 @@ ExportRange ExportSampleRange(int bits, bool unsignedData) {
   return {-(int64_t{1} << (bits - 1)), (int64_t{1} << (bits - 1)) - 1};
 }
 
+bool SamplesAreUnsigned(const std::vector<int32_t>& samples) {
+  return std::none_of(samples.begin(), samples.end(), [](int32_t s) { return s < 0; });
+}
+
 void SaturateSamples(std::vector<int32_t>& samples, ExportRange range) {
   for (int32_t& s : samples) s = static_cast<int32_t>(std::clamp<int64_t>(s, range.low, range.high));
 }
@@ -304,7 +308,8 @@ void CHsfGenFileDlg::Generate() {
     return;
   }
   m_synth.Generate(samples.data(), int64_t{m_points} * 4);
-  SaturateSamples(samples, ExportSampleRange(Width(), UnsignedSamples()));
+  m_unsigned = UnsignedSamples(samples);
+  SaturateSamples(samples, ExportSampleRange(Width(), m_unsigned));
   m_samples = std::move(samples);
   PlaceAndShowPreview();
   m_preview->ShowData(m_samples.data(), static_cast<int64_t>(m_samples.size()), m_rate);
@@ -405,7 +410,7 @@ CHsfGenMifFileDlg::CHsfGenMifFileDlg(const QString& folder, TempFileMng* tempFil
 
 void CHsfGenMifFileDlg::OnSave() {
   if (!ReadAll()) return;
-  CHsfMifFileSaveDlg dlg(m_offset >= m_peak, this);
+  CHsfMifFileSaveDlg dlg(IsUnsigned(), this);
   const QString path = dlg.DoModal(m_folder);
   const int width = Width();
   SaveThrough(path, [&](const std::string& p) {
