@@ -26,6 +26,7 @@
 #include "framework/WinMessage.h"
 #include "generator/CHsfFileSaveDlg.h"
 #include "generator/CHsfGenFilePlotDlg.h"
+#include "generator/HsfMngCenter.h"
 #include "platform/MessageBox.h"
 #include "generator/CHsfFileProperty.h"
 #include "wavedata/CWaveFile.h"
@@ -166,6 +167,7 @@ CHsfGenFileDlg::CHsfGenFileDlg(const QString& folder, TempFileMng* tempFiles, QW
   connect(m_generateButton, &QPushButton::clicked, this, [this] { Generate(); });
   connect(m_saveButton, &QPushButton::clicked, this, [this] { OnSave(); });
   connect(m_rateEdit, &QLineEdit::textEdited, this, [this] { OnRateChange(); });
+  connect(m_rateEdit, &QLineEdit::editingFinished, this, [this] { OnRateEditFinished(); });
   connect(m_pointsEdit, &QLineEdit::textEdited, this, [this] { SetGenerated(false); });
   connect(m_offsetEdit, &QLineEdit::textEdited, this, [this] { OnOffsetChange(); });
   connect(m_peakEdit, &QLineEdit::textEdited, this, [this] { OnPeakChange(); });
@@ -176,6 +178,7 @@ CHsfGenFileDlg::~CHsfGenFileDlg() { ClosePreview(); }
 
 void CHsfGenFileDlg::SetUp(const Defaults& d) {
   m_rate = d.rate;
+  m_keptRate = m_rate;
   m_points = d.points;
   m_offset = d.offset;
   m_peak = d.peak;
@@ -232,6 +235,10 @@ bool CHsfGenFileDlg::CheckPeak() {
 
 void CHsfGenFileDlg::OnAdd() {
   if (!ReadAll() || !CheckPeak()) return;
+  if (!HsfMngCenter::IsBelowHalfRate(m_frequency, m_rate)) {
+    RefuseFrequency();
+    return;
+  }
   AppendRow(m_kindIndex + 1, m_frequency, m_peak, m_phase, m_attenuation, m_modeIndex + 1);
   SetGenerated(false);
 }
@@ -253,6 +260,17 @@ void CHsfGenFileDlg::OnRateChange() {
     m_synth.SetSampleRate(static_cast<int32_t>(m_rate));
   }
   SetGenerated(false);
+}
+
+void CHsfGenFileDlg::OnRateEditFinished() {
+  if (HsfMngCenter::IsBelowHalfRate(m_frequency, m_rate)) {
+    m_keptRate = m_rate;
+    return;
+  }
+  m_rate = m_keptRate;  // first, so that the focus leaving for the message finds nothing to refuse
+  m_synth.SetSampleRate(static_cast<int32_t>(m_rate));
+  m_rateEdit->setText(QString::number(m_rate));
+  ShowMessageBox("频率应小于采样率的1/2！", {}, mb::OK | mb::ICONWARNING, this);
 }
 
 void CHsfGenFileDlg::OnFrequencyChange() {

@@ -80,6 +80,10 @@ class CHsfGenFileDlg : public CWaveListDlg {
   virtual void OnSave() = 0;
   void OnFrequencyChange() override;
   void OnRateChange();
+  // The rate edit lost the focus or took Enter: a rate that the frequency
+  // edit's frequency is not below half of is refused with
+  // "频率应小于采样率的1/2！", and the rate before the edit comes back.
+  void OnRateEditFinished();
   void OnOffsetChange();
   void OnPeakChange();
   void OnBitsChange();
@@ -120,6 +124,7 @@ class CHsfGenFileDlg : public CWaveListDlg {
 
   QString m_folder;
   uint32_t m_rate = 48000;
+  uint32_t m_keptRate = 48000;  // the rate in force before the rate edit was last changed
   int m_bitsIndex = 0;
   uint32_t m_points = 48000;
   int32_t m_offset = 0;

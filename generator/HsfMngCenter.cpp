@@ -150,6 +150,17 @@ bool HsfMngCenter::SetSampleRate(uint32_t rate) {
   return true;
 }
 
+bool HsfMngCenter::WavesBelowHalfRate(int64_t rate) {
+  for (int channel : {1, 2}) {
+    CBasicCreatWave& synth = Synth(channel);
+    uint32_t frequency = 0;
+    for (int32_t id = synth.GetFirstWave(nullptr, nullptr, &frequency, nullptr, nullptr, nullptr, nullptr); id >= 0;
+         id = synth.GetNextWave(id, nullptr, nullptr, &frequency, nullptr, nullptr, nullptr))
+      if (!IsBelowHalfRate(frequency, rate)) return false;
+  }
+  return true;
+}
+
 void HsfMngCenter::SetTrackColor(const std::string& name, COLORREF colour) {
   m_tracks.SetTrackColor(name, static_cast<int32_t>(colour));
   Repaint();

@@ -469,6 +469,41 @@ TEST(CHsfGenFileDlg, SignedSamplesAreKeptWhateverPeakWasTypedLast) {
   }
 }
 
+// A rate that the typed frequency is not below half of is refused when its
+// edit is left, the old rate coming back; "增加" refuses such a frequency
+// too, so no row ever plays an alias.
+TEST(CHsfGenFileDlg, NoRowIsAddedAtOrAboveHalfTheRate) {
+  const char* const half = "频率应小于采样率的1/2！";
+  for (int command : {CHsfFileProperty::ID_GENERATE_WAV, CHsfFileProperty::ID_GENERATE_HEX}) {
+    ExportRig rig(command);
+    QLineEdit* rate = rig.C<QLineEdit>(CHsfGenFileDlg::IDC_RATE);
+    const QString before = rate->text();
+    rig.Type(CWaveListDlg::IDC_FREQUENCY, "400");
+    rig.Type(CHsfGenFileDlg::IDC_RATE, "800");  // typed whole: no refusal on the way
+    EXPECT_TRUE(rig.boxes.Texts().empty());
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{half});
+    EXPECT_EQ(rate->text(), before);
+    rig.boxes.Clear();
+    rig.Type(CHsfGenFileDlg::IDC_RATE, "801");
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_TRUE(rig.boxes.Texts().empty());
+    EXPECT_EQ(rate->text(), "801");
+    // Exactly half passes the frequency edit, not "增加".
+    rig.Type(CWaveListDlg::IDC_FREQUENCY, "399");
+    rig.Type(CHsfGenFileDlg::IDC_RATE, "800");
+    QTest::keyClick(rate, Qt::Key_Return);
+    rig.Add({0, "400", "100"});
+    EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{half});
+    EXPECT_EQ(rig.dlg->List()->topLevelItemCount(), 0);
+    EXPECT_EQ(rate->text(), "800");
+    rig.boxes.Clear();
+    rig.Add({0, "399", "100"});
+    EXPECT_TRUE(rig.boxes.Texts().empty());
+    EXPECT_EQ(rig.dlg->List()->topLevelItemCount(), 1);
+  }
+}
+
 TEST(CHsfGenFileDlg, OutOfRangeSettingsAreRefusedWithTheirMessagesAndNothingIsWritten) {
   ExportRig rig(CHsfFileProperty::ID_GENERATE_WAV);
   auto edit = [&](int id) { return rig.C<QLineEdit>(id)->text().toStdString(); };

@@ -163,6 +163,51 @@ TEST(HsfGrid, NumberRowsTakeOnlyAWholeNumberInRange) {
   }
 }
 
+// A rate that would leave a frequency at or above half of it is refused and
+// the old rate stays: the grid's frequency, and every wave of either
+// channel, composite ones included.
+TEST(HsfGrid, ARateBelowTwiceAFrequencyIsRefusedAndTheOldRateStays) {
+  struct Case {
+    const char* frequency;  // typed into "频率" at 96 kHz
+    uint32_t ch2Wave;       // a second component of channel 2 (0: none)
+    const char* rate;
+    bool taken;
+  } cases[] = {
+      {"19000", 0, "8K", false},  {"4000", 0, "8K", false},     {"3999", 0, "8K", true},
+      {"1000", 30000, "48K", false}, {"1000", 23999, "48K", true}, {"19000", 0, "200K", true},
+  };
+  for (const Case& c : cases) {
+    GeneratorGridRig rig;
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    rig.Type(CHsfShKProperty::kFrequency, c.frequency);
+    rig.ClickBox(CHsfShKProperty::kCh1);  // the rate row is greyed while a channel plays
+    if (c.ch2Wave)
+      rig.centre.Output().ReplaceWaves(2, {WaveSpec{wavekind::Sine, 300, 1000, 0, 0, wavecombine::Add, 0.5},
+                                           WaveSpec{wavekind::Sine, 300, c.ch2Wave, 0, 0, wavecombine::Add, 0.5}});
+    rig.boxes.Clear();
+    rig.Choose(CHsfShKProperty::kSampleRate, c.rate);
+    const uint32_t rate = CHsfShKProperty::RateOfText(c.rate);
+    const std::string what = std::string(c.frequency) + " Hz at " + c.rate;
+    if (c.taken) {
+      EXPECT_TRUE(rig.boxes.Texts().empty()) << what;
+      EXPECT_EQ(rig.centre.SampleRate(), rate) << what;
+      continue;
+    }
+    EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{"频率应小于采样率的1/2！"}) << what;
+    EXPECT_EQ(rig.centre.SampleRate(), 96000u) << what;
+    EXPECT_EQ(rig.centre.Synth(1).GetSampleRate(), 96000) << what;
+    EXPECT_EQ(Text(rig.Row(CHsfShKProperty::kSampleRate)), "96000") << what;
+    // Started again, the channel plays the frequency shown, at the old rate.
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    ASSERT_TRUE(rig.centre.IsPlaying(1));
+    EXPECT_EQ(rig.fake.LastDevice()->format().samplesPerSec, 96000u) << what;
+    ASSERT_TRUE(rig.Play(kBlock));
+    const Spectrum sp = Analyse(rig.Played(0, 0, kBlock), kRate, 1);
+    ASSERT_EQ(sp.freqs.size(), 1u);
+    EXPECT_NEAR(sp.freqs[0], std::stod(c.frequency), 4.0) << what;
+  }
+}
+
 TEST(HsfGrid, RowsShownFollowTheWaveformAndTheChannelsAndTheMixActsOnBothPlaying) {
   GeneratorGridRig rig;
   auto shown = [&](int id) { return rig.Row(id)->IsVisible(); };
