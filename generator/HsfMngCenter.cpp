@@ -95,7 +95,10 @@ bool HsfMngCenter::StartChannel(int channel) {
   const WaveTrackInfo info(sampletype::Float64, channel == 1 ? channelcode::First : channelcode::Second,
                            static_cast<int32_t>(m_output.SampleRate()));
   m_tracks.AddWaveTrack(attr.label, 1, frames, &info, &attr, 0.0, span);
-  return m_output.StartChannel(channel);
+  if (m_output.StartChannel(channel)) return true;
+  m_tracks.RemoveTrack(attr.label);  // only a playing channel has a track
+  Repaint();
+  return false;
 }
 
 void HsfMngCenter::StopChannel(int channel) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <cerrno>
 #include <climits>
 #include <set>
 
 #include "GeneratorGridRig.h"
 #include "GridDriver.h"
+#include "framework/DesktopAlert.h"
 #include "framework/DialogService.h"
 
 namespace {
@@ -208,6 +210,50 @@ TEST(HsfGrid, ARateBelowTwiceAFrequencyIsRefusedAndTheOldRateStays) {
   }
 }
 
+// A start that the sound card refuses (its format, or the device itself)
+// shows the message; the box stays ticked as it was clicked, nothing plays,
+// the rate can be changed, and unticking is harmless: no message, and the
+// next tick plays.
+TEST(HsfGrid, AFailedStartShowsItsMessageAndUntickingAfterwardsIsHarmless) {
+  for (int failingCall : {1, 2}) {  // the format query, the open
+    GeneratorGridRig rig;
+    int calls = 0;
+    rig.fake.check = [&](const std::string&, AudioDirection, const AudioFormat&) {
+      return ++calls == failingCall ? -EBUSY : 0;
+    };
+    auto* box = dynamic_cast<CCheckBoxProp*>(rig.Row(CHsfShKProperty::kCh1));
+    ASSERT_TRUE(box);
+    auto drawnBox = [&] {
+      rig.Paint();
+      return rig.View()->grab(box->CheckRect()).toImage();
+    };
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    const std::string message = failingCall == 1 ? "格式不支持！" : rig.fake.ErrorText(-EBUSY);
+    EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{message});
+    EXPECT_FALSE(rig.centre.IsPlaying(1));
+    EXPECT_FALSE(rig.centre.Tracks().HasTrack("CH1")) << "no track of a channel that does not play";
+    EXPECT_TRUE(box->IsChecked());
+    const QImage failed = drawnBox();
+    EXPECT_TRUE(rig.Row(CHsfShKProperty::kSampleRate)->IsEnabled());
+
+    rig.boxes.Clear();
+    rig.fake.check = nullptr;
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    EXPECT_TRUE(rig.boxes.Texts().empty());
+    EXPECT_FALSE(box->IsChecked());
+    EXPECT_FALSE(rig.centre.IsPlaying(1));
+    EXPECT_NE(drawnBox(), failed);
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    ASSERT_TRUE(rig.centre.IsPlaying(1));
+    EXPECT_EQ(drawnBox(), failed) << "drawn ticked, as after the failure";
+    ASSERT_TRUE(rig.Play(kBlock));
+    const Spectrum sp = Analyse(rig.Played(0, 0, kBlock), kRate, 1);
+    ASSERT_EQ(sp.freqs.size(), 1u);
+    EXPECT_NEAR(sp.freqs[0], 1000, 4.0);
+    EXPECT_TRUE(rig.boxes.Texts().empty());
+  }
+}
+
 TEST(HsfGrid, RowsShownFollowTheWaveformAndTheChannelsAndTheMixActsOnBothPlaying) {
   GeneratorGridRig rig;
   auto shown = [&](int id) { return rig.Row(id)->IsVisible(); };
@@ -330,6 +376,10 @@ TEST(HsfGrid, SourceListKeepsThePlayingSetAndMakesANewOneWithoutDoublingWaves) {
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(list->currentIndex(), 0);
   EXPECT_EQ(rig.Set(), first);
+  ASSERT_EQ(CDesktopAlertWnd::OpenAlerts().size(), 1);
+  EXPECT_EQ(CDesktopAlertWnd::OpenAlerts()[0]->Text(), "我们将在发布正式版时推出我们的产品，敬请你的关注！");
+  EXPECT_EQ(CDesktopAlertWnd::OpenAlerts()[0]->LinkText(), "");
+  CDesktopAlertWnd::OpenAlerts()[0]->close();
 
   // A device with the generator function, while CH1 plays: refused.
   list->addItem("USB-DEV-1");
