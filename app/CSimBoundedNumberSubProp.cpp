@@ -17,9 +17,9 @@ void CSimBoundedNumberSubProp::SetRange(int min, int max) {
 }
 
 bool CSimBoundedNumberSubProp::ParseInRange(const QString& text, int* value) const {
-  const decimal::Reading r = ReadLeadingDecimal(text, m_min, m_max);
-  if (r.status == decimal::Status::OutOfRange) return false;
-  *value = static_cast<int>(r.value);
+  int64_t v = 0;
+  if (!ReadWholeDecimal(text, m_min, m_max, &v)) return false;
+  *value = static_cast<int>(v);
   return true;
 }
 

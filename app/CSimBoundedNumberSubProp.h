@@ -1,7 +1,10 @@
 #pragma once
-// An integer grid row bounded by a minimum and a maximum. A typed value
-// outside the range is refused with "Value must be between %d and %d." and the
-// edit stays open; the text is parsed once, with overflow detection.
+// An integer grid row bounded by a minimum and a maximum. The typed text is
+// taken only when the whole of it, spaces around it aside, is one whole
+// number within the range; anything else (a value outside the range,
+// letters, nothing, "1e99", "12abc") is refused with "Value must be between
+// %d and %d.", the old value stays and the edit stays open. The text is
+// parsed once, with overflow detection.
 
 #include "framework/PropertyGrid.h"
 
@@ -20,7 +23,8 @@ class CSimBoundedNumberSubProp : public PropertyGridProperty {
   static bool IsRangeMessageShown() { return s_rangeMessageShown; }
 
  private:
-  // Parses the typed text: false (with *value unset) when it is outside the range.
+  // Parses the typed text: false (with *value unset) unless it is one whole
+  // number within the range.
   bool ParseInRange(const QString& text, int* value) const;
 
   int m_min;

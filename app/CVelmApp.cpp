@@ -8,6 +8,7 @@
 #include "app/DataFolders.h"
 #include "app/SettingDefaults.h"
 #include "framework/IdleUpdate.h"
+#include "framework/QtTranslation.h"
 #include "resources/Resources.h"
 
 CVelmApp* VelmApp() { return dynamic_cast<CVelmApp*>(AfxGetApp()); }
@@ -62,7 +63,9 @@ void CVelmApp::AddTemplates() {
 }
 
 bool CVelmApp::InitInstance() {
-  // 1-2. Controls and OLE: nothing to initialise here.
+  // 1-2. Controls and OLE: nothing to initialise here. Qt's own dialogs
+  //      and buttons speak the program's language.
+  InstallQtChineseTranslation();
   m_bStarted = false;
   // 3. The profile: organisation "tamsordianzi"; loading it makes the
   //    settings file, the key of the settings store.

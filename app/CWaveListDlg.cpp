@@ -219,6 +219,7 @@ void CWaveListDlg::OnRemove() {
   if (!item || !item->isSelected()) return;
   delete item;
   m_rowCount = m_list->topLevelItemCount();
+  if (FirstRowIsAdded() && m_rowCount > 0) m_list->topLevelItem(0)->setText(5, QString());
 }
 
 std::vector<WaveSpec> CWaveListDlg::RowSpecs() const {
@@ -233,7 +234,7 @@ std::vector<WaveSpec> CWaveListDlg::RowSpecs() const {
     const bool fundamental = m_style.firstPhaseText && item->text(3) == Utf8(m_style.firstPhaseText);
     w.phase = fundamental ? 0 : ParseDecimal(item->text(3).toStdString());
     w.attenuation = ParseDecimal(item->text(4).toStdString());
-    w.mode = std::max(0, IndexOf(kModeNames, 3, item->text(5))) + 1;
+    w.mode = r == 0 && FirstRowIsAdded() ? wavecombine::Add : std::max(0, IndexOf(kModeNames, 3, item->text(5))) + 1;
     w.duty = 0.5;
     specs.push_back(w);
   }

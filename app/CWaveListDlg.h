@@ -31,6 +31,10 @@ struct WaveListStyle {
   // When set, the first row's phase cell reads this instead of its number.
   const char* firstPhaseText = nullptr;
   bool firstRowMode = false;  // the first row shows its mode too
+  // The first row is always added ("相加", its mode cell empty), also the
+  // row that becomes first when the first one is removed. Without it a row
+  // that moves up keeps the mode it shows.
+  bool firstRowAlwaysAdded = false;
   WaveKind unknownKind = wavekind::Sine;  // read back from a kind cell without a known text
 };
 
@@ -98,6 +102,8 @@ class CWaveListDlg : public CMagDialog {
   void ClearRows();
   // The rows as waves, in list order (duty 0.5).
   std::vector<WaveSpec> RowSpecs() const;
+  // Whether the first row is always added (WaveListStyle::firstRowAlwaysAdded).
+  bool FirstRowIsAdded() const { return m_style.firstRowAlwaysAdded; }
   int RowCount() const { return m_rowCount; }
 
   int m_kindIndex = 0;

@@ -26,6 +26,7 @@
 #include "framework/WinMessage.h"
 #include "generator/CHsfFileSaveDlg.h"
 #include "generator/CHsfGenFilePlotDlg.h"
+#include "generator/HsfMngCenter.h"
 #include "platform/MessageBox.h"
 #include "generator/CHsfFileProperty.h"
 #include "wavedata/CWaveFile.h"
@@ -35,6 +36,10 @@ ExportRange ExportSampleRange(int bits, bool unsignedData) {
   bits = std::clamp(bits, 1, 32);
   if (unsignedData) return {0, std::min<int64_t>((int64_t{1} << bits) - 1, INT32_MAX)};
   return {-(int64_t{1} << (bits - 1)), (int64_t{1} << (bits - 1)) - 1};
+}
+
+bool SamplesAreUnsigned(const std::vector<int32_t>& samples) {
+  return std::none_of(samples.begin(), samples.end(), [](int32_t s) { return s < 0; });
 }
 
 void SaturateSamples(std::vector<int32_t>& samples, ExportRange range) {
@@ -162,6 +167,7 @@ CHsfGenFileDlg::CHsfGenFileDlg(const QString& folder, TempFileMng* tempFiles, QW
   connect(m_generateButton, &QPushButton::clicked, this, [this] { Generate(); });
   connect(m_saveButton, &QPushButton::clicked, this, [this] { OnSave(); });
   connect(m_rateEdit, &QLineEdit::textEdited, this, [this] { OnRateChange(); });
+  connect(m_rateEdit, &QLineEdit::editingFinished, this, [this] { OnRateEditFinished(); });
   connect(m_pointsEdit, &QLineEdit::textEdited, this, [this] { SetGenerated(false); });
   connect(m_offsetEdit, &QLineEdit::textEdited, this, [this] { OnOffsetChange(); });
   connect(m_peakEdit, &QLineEdit::textEdited, this, [this] { OnPeakChange(); });
@@ -172,6 +178,7 @@ CHsfGenFileDlg::~CHsfGenFileDlg() { ClosePreview(); }
 
 void CHsfGenFileDlg::SetUp(const Defaults& d) {
   m_rate = d.rate;
+  m_keptRate = m_rate;
   m_points = d.points;
   m_offset = d.offset;
   m_peak = d.peak;
@@ -228,6 +235,10 @@ bool CHsfGenFileDlg::CheckPeak() {
 
 void CHsfGenFileDlg::OnAdd() {
   if (!ReadAll() || !CheckPeak()) return;
+  if (!HsfMngCenter::IsBelowHalfRate(m_frequency, m_rate)) {
+    RefuseFrequency();
+    return;
+  }
   AppendRow(m_kindIndex + 1, m_frequency, m_peak, m_phase, m_attenuation, m_modeIndex + 1);
   SetGenerated(false);
 }
@@ -249,6 +260,17 @@ void CHsfGenFileDlg::OnRateChange() {
     m_synth.SetSampleRate(static_cast<int32_t>(m_rate));
   }
   SetGenerated(false);
+}
+
+void CHsfGenFileDlg::OnRateEditFinished() {
+  if (HsfMngCenter::IsBelowHalfRate(m_frequency, m_rate)) {
+    m_keptRate = m_rate;
+    return;
+  }
+  m_rate = m_keptRate;  // first, so that the focus leaving for the message finds nothing to refuse
+  m_synth.SetSampleRate(static_cast<int32_t>(m_rate));
+  m_rateEdit->setText(QString::number(m_rate));
+  ShowMessageBox("频率应小于采样率的1/2！", {}, mb::OK | mb::ICONWARNING, this);
 }
 
 void CHsfGenFileDlg::OnFrequencyChange() {
@@ -304,7 +326,8 @@ void CHsfGenFileDlg::Generate() {
     return;
   }
   m_synth.Generate(samples.data(), int64_t{m_points} * 4);
-  SaturateSamples(samples, ExportSampleRange(Width(), UnsignedSamples()));
+  m_unsigned = UnsignedSamples(samples);
+  SaturateSamples(samples, ExportSampleRange(Width(), m_unsigned));
   m_samples = std::move(samples);
   PlaceAndShowPreview();
   m_preview->ShowData(m_samples.data(), static_cast<int64_t>(m_samples.size()), m_rate);
@@ -405,7 +428,7 @@ CHsfGenMifFileDlg::CHsfGenMifFileDlg(const QString& folder, TempFileMng* tempFil
 
 void CHsfGenMifFileDlg::OnSave() {
   if (!ReadAll()) return;
-  CHsfMifFileSaveDlg dlg(m_offset >= m_peak, this);
+  CHsfMifFileSaveDlg dlg(IsUnsigned(), this);
   const QString path = dlg.DoModal(m_folder);
   const int width = Width();
   SaveThrough(path, [&](const std::string& p) {

@@ -9,7 +9,8 @@
 //
 // Samples that the chosen format cannot hold saturate at its limits when
 // they are generated (ExportSampleRange), so the preview shows what is
-// written. A file is written under a temporary name in the chosen folder and
+// written. Whether the data are signed or unsigned follows the generated
+// samples (and the format), never the peak typed in the edit. A file is written under a temporary name in the chosen folder and
 // renamed when complete: a failed write leaves nothing under the chosen name.
 // After a save the parent (the data-file pane) gets WM_DATA_FILE_SAVED.
 // UI thread only.
@@ -34,6 +35,8 @@ struct ExportRange {
   int64_t low, high;
 };
 ExportRange ExportSampleRange(int bits, bool unsignedData);
+// Whether generated samples are unsigned data: none of them is negative.
+bool SamplesAreUnsigned(const std::vector<int32_t>& samples);
 // Saturates every sample into the range.
 void SaturateSamples(std::vector<int32_t>& samples, ExportRange range);
 
@@ -77,6 +80,10 @@ class CHsfGenFileDlg : public CWaveListDlg {
   virtual void OnSave() = 0;
   void OnFrequencyChange() override;
   void OnRateChange();
+  // The rate edit lost the focus or took Enter: a rate that the frequency
+  // edit's frequency is not below half of is refused with
+  // "频率应小于采样率的1/2！", and the rate before the edit comes back.
+  void OnRateEditFinished();
   void OnOffsetChange();
   void OnPeakChange();
   void OnBitsChange();
@@ -101,8 +108,10 @@ class CHsfGenFileDlg : public CWaveListDlg {
   // The sample width of the bits index.
   virtual int Width() const = 0;
 
-  // Whether the samples are stored unsigned.
-  virtual bool UnsignedSamples() const { return m_offset >= m_peak; }
+  // Whether the generated samples are stored unsigned.
+  virtual bool UnsignedSamples(const std::vector<int32_t>& generated) const { return SamplesAreUnsigned(generated); }
+  // Whether the last generated samples were stored unsigned.
+  bool IsUnsigned() const { return m_unsigned; }
   // False, with the range message, when the peak does not fit the width.
   virtual bool CheckPeak();
   // Every control read and checked; false (with the message) otherwise.
@@ -115,6 +124,7 @@ class CHsfGenFileDlg : public CWaveListDlg {
 
   QString m_folder;
   uint32_t m_rate = 48000;
+  uint32_t m_keptRate = 48000;  // the rate in force before the rate edit was last changed
   int m_bitsIndex = 0;
   uint32_t m_points = 48000;
   int32_t m_offset = 0;
@@ -135,6 +145,7 @@ class CHsfGenFileDlg : public CWaveListDlg {
   QPushButton* m_saveButton = nullptr;
   CHsfGenFilePlotDlg* m_preview = nullptr;
   bool m_generated = false;
+  bool m_unsigned = false;
   std::vector<int32_t> m_samples;
 };
 
@@ -146,7 +157,7 @@ class CHsfGenWavFileDlg : public CHsfGenFileDlg {
  protected:
   int Width() const override { return m_bitsIndex == 1 ? 16 : 8; }
   // 8-bit WAV samples are unsigned bytes, 16-bit ones signed.
-  bool UnsignedSamples() const override { return Width() == 8; }
+  bool UnsignedSamples(const std::vector<int32_t>&) const override { return Width() == 8; }
 };
 
 class CHsfGenHexFileDlg : public CHsfGenFileDlg {

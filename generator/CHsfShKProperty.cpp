@@ -177,6 +177,10 @@ void CHsfShKProperty::MoveWindow(int x, int y, int cx, int cy) {
   PlaceGrid(m_grid, nullptr, x, y, cx, cy, SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
+bool CHsfShKProperty::RateFitsFrequencies(uint32_t rate) const {
+  return m_centre->WavesBelowHalfRate(rate) && HsfMngCenter::IsBelowHalfRate(m_frequency, rate);
+}
+
 void CHsfShKProperty::SetPeakRange() {
   auto* peak = dynamic_cast<CSimBoundedNumberSubProp*>(Row(kPeak));
   if (!peak || !m_centre) return;
@@ -233,6 +237,11 @@ LRESULT CHsfShKProperty::OnPropertyChanged(WPARAM, LPARAM lParam) {
       break;
     case kSampleRate: {
       const uint32_t rate = RateOfText(row->GetValue().toString());
+      if (rate != c.SampleRate() && rate != 0 && !RateFitsFrequencies(rate)) {
+        ShowMessageBox("频率应小于采样率的1/2！");
+        row->SetValue(QVariant(QString::asprintf("%ld", static_cast<long>(c.SampleRate()))));
+        break;
+      }
       if (rate == 0 || !c.SetSampleRate(rate))  // refused while a channel plays (the row is greyed then)
         row->SetValue(QVariant(QString::asprintf("%ld", static_cast<long>(c.SampleRate()))));
       break;

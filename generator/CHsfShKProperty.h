@@ -91,6 +91,9 @@ class CHsfShKProperty : public CAbstProperty {
   int& EditedCode();
   // The peak row's bounds for the current calibration.
   void SetPeakRange();
+  // Whether every frequency the channels may play (their waves, and the
+  // grid's frequency that a check box starts) lies below half the rate.
+  bool RateFitsFrequencies(uint32_t rate) const;
   void StartChannelFromGrid(int channel);
 
   QPointer<PropertyGridCtrl> m_grid;

@@ -95,7 +95,10 @@ bool HsfMngCenter::StartChannel(int channel) {
   const WaveTrackInfo info(sampletype::Float64, channel == 1 ? channelcode::First : channelcode::Second,
                            static_cast<int32_t>(m_output.SampleRate()));
   m_tracks.AddWaveTrack(attr.label, 1, frames, &info, &attr, 0.0, span);
-  return m_output.StartChannel(channel);
+  if (m_output.StartChannel(channel)) return true;
+  m_tracks.RemoveTrack(attr.label);  // only a playing channel has a track
+  Repaint();
+  return false;
 }
 
 void HsfMngCenter::StopChannel(int channel) {
@@ -147,6 +150,17 @@ void HsfMngCenter::EnableCalibration(bool on) {
 bool HsfMngCenter::SetSampleRate(uint32_t rate) {
   if (rate < 1 || m_output.IsPlaying(1) || m_output.IsPlaying(2)) return false;
   m_output.SetSampleRate(rate);
+  return true;
+}
+
+bool HsfMngCenter::WavesBelowHalfRate(int64_t rate) {
+  for (int channel : {1, 2}) {
+    CBasicCreatWave& synth = Synth(channel);
+    uint32_t frequency = 0;
+    for (int32_t id = synth.GetFirstWave(nullptr, nullptr, &frequency, nullptr, nullptr, nullptr, nullptr); id >= 0;
+         id = synth.GetNextWave(id, nullptr, nullptr, &frequency, nullptr, nullptr, nullptr))
+      if (!IsBelowHalfRate(frequency, rate)) return false;
+  }
   return true;
 }
 

@@ -103,6 +103,12 @@ class HsfMngCenter {
   // The output rate and both synthesisers' (used from the next open);
   // refused (false) while a channel plays.
   bool SetSampleRate(uint32_t rate);
+  // Whether a wave of that frequency plays at that rate without an alias:
+  // it lies below half the rate. A rate change and the export dialogs'
+  // "增加" refuse anything else.
+  static bool IsBelowHalfRate(int64_t frequency, int64_t rate) { return 2 * frequency < rate; }
+  // Whether every component wave of both channels lies below half the rate.
+  bool WavesBelowHalfRate(int64_t rate);
   uint32_t SampleRate() const { return m_output.SampleRate(); }
 
   void SetTrackColor(const std::string& name, COLORREF colour);

@@ -7,7 +7,15 @@
 #include "generator/ShKCreatWave.h"
 
 ShkHechengWaveDlg::ShkHechengWaveDlg(ShKCreatWave* output, int channel, QWidget* parent)
-    : CWaveListDlg(WaveListStyle{}, parent), m_output(output), m_channel(channel == 2 ? 2 : 1) {
+    : CWaveListDlg(
+          [] {
+            WaveListStyle s;
+            s.firstRowAlwaysAdded = true;
+            return s;
+          }(),
+          parent),
+      m_output(output),
+      m_channel(channel == 2 ? 2 : 1) {
   setWindowTitle(Utf8("声卡合成波形设置"));
   setObjectName(QStringLiteral("ShkHechengWaveDlg"));
   setProperty("id", kDialogId);

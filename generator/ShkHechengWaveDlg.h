@@ -2,7 +2,8 @@
 // "声卡合成波形设置": edits the component waves of one generator channel.
 // The list shows the channel's waves (peaks in millivolts while calibration
 // is on); "增加" appends a row with the controls' values, "移除" deletes the
-// selected row, "确定" replaces the channel's waves by the rows in one step
+// selected row (the row that becomes first is added, whatever mode it
+// had), "确定" replaces the channel's waves by the rows in one step
 // (the output never plays a part of the new list), "取消" changes nothing.
 
 #include <cstdint>

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 breeze-icon-theme
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 breeze-icon-theme qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils libudev-dev umockdev libumockdev-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

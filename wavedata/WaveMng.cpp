@@ -201,6 +201,12 @@ int32_t WaveMng::GetTrackParam(const std::string& name) const {
   return t ? t->Info().param : 0;
 }
 
+ChannelCode WaveMng::GetTrackChannelCode(const std::string& name) const {
+  Hold hold(*this, false);
+  const AbsWaveTrack* t = Find(name);
+  return t ? t->Info().channelCode : ChannelCode{0};
+}
+
 int64_t WaveMng::GetTrackLength(const std::string& name) const {
   Hold hold(*this, false);
   const AbsWaveTrack* t = Find(name);

@@ -47,7 +47,8 @@ class WaveMng {
   bool SetLissajousPoints(const double* pairs, int64_t count);
 
   // Attribute answers for a missing track: label empty, colour 122, pen
-  // style 0, width 0, axis -1, param 0, length 0, extent false.
+  // style 0, width 0, axis -1, param 0, channel code 0, length 0, extent
+  // false.
   std::string GetTrackLabel(const std::string& name) const;
   int32_t GetTrackColor(const std::string& name) const;
   void SetTrackColor(const std::string& name, int32_t colour);
@@ -56,6 +57,7 @@ class WaveMng {
   void SetTrackLineWidth(const std::string& name, int32_t width);
   int8_t GetTrackAxis(const std::string& name) const;
   int32_t GetTrackParam(const std::string& name) const;
+  ChannelCode GetTrackChannelCode(const std::string& name) const;
   int64_t GetTrackLength(const std::string& name) const;  // blockLen x blockCount
   // (first x, length) of the track's data.
   bool GetTrackExtent(const std::string& name, double* start, double* length) const;

@@ -40,6 +40,7 @@ void TypeAndEnter(PropertyGridCtrl* grid, PropertyGridProperty* row, const QStri
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row->GetValueRect().center());
   ASSERT_TRUE(grid->InPlaceEdit());
   grid->InPlaceEdit()->selectAll();
+  QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Backspace);  // so that an empty text is typed too
   QTest::keyClicks(grid->InPlaceEdit(), text);
   QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Return);
 }
@@ -68,7 +69,9 @@ TEST_P(BoundedRowTest, JudgesTheTypedTextOnce) {
 INSTANTIATE_TEST_SUITE_P(Table, BoundedRowTest,
                          ::testing::Values(BoundedCase{"0", false, 20, false}, BoundedCase{"101", false, 20, false},
                                            BoundedCase{"100", true, 100, true}, BoundedCase{"1", true, 1, true},
-                                           BoundedCase{"50abc", true, 50, true},
+                                           BoundedCase{"50abc", false, 20, false},
+                                           BoundedCase{" 50 ", true, 50, true}, BoundedCase{"", false, 20, false},
+                                           BoundedCase{"1e99", false, 20, false}, BoundedCase{"-", false, 20, false},
                                            BoundedCase{"4294967297", false, 20, false},
                                            BoundedCase{"-4294967295", false, 20, false},
                                            BoundedCase{"18446744073709551621", false, 20, false},  // 2^64 + 5

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +20,7 @@
 #include "app/CFilterView.h"
 #include "app/CMainFrame.h"
 #include "acquisition/UsbDevDescriptor.h"
+#include "framework/DialogService.h"
 #include "framework/FrameWnd.h"
 #include "platform/MessageBox.h"
 #include "AppTestFiles.h"
@@ -203,6 +209,49 @@ TEST_F(CVelmAppTest, AboutCommandShowsTheAboutBox) {
   EXPECT_TRUE(app.m_pMainFrame->ExecuteCommand(57664));
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].title, "关于 Quivarel");
+}
+
+// Once started, Qt's own dialogs speak the program's language: the buttons
+// of the file-open dialog carry Qt's Chinese texts, and the cancel button,
+// clicked, closes it. Our own English menu text stays as it is.
+TEST_F(CVelmAppTest, QtsOwnDialogsSpeakChinese) {
+  CVelmApp app(TestParts());
+  ASSERT_TRUE(app.InitInstance());
+  QStringList texts;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible() || !texts.isEmpty()) return;
+    auto* box = dlg->findChild<QDialogButtonBox*>();
+    if (!box) {
+      ADD_FAILURE() << "the file dialog has no buttons";
+      dlg->reject();
+      return;
+    }
+    for (QAbstractButton* b : box->buttons()) texts << b->text();
+    QAbstractButton* cancel = box->button(QDialogButtonBox::Cancel);
+    if (cancel)
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    else
+      dlg->reject();
+  });
+  user.start(20);
+  FileDialogRequest r;
+  r.kind = FileDialogRequest::Open;
+  r.title = QStringLiteral("打开");
+  r.filter = QStringLiteral("wav Files (*.wav)|*.wav|");
+  r.folder = QDir::homePath();
+  r.parent = app.m_pMainFrame;
+  EXPECT_FALSE(Dialogs()->GetFile(r).accepted);
+  texts.sort();
+  EXPECT_EQ(texts, (QStringList{"取消", "打开(&O)"}));
+
+  QStringList view;
+  for (QAction* top : app.m_pMainFrame->menuBar()->actions())
+    if (top->text() == QStringLiteral("视图(&V)") && top->menu())
+      for (QAction* a : top->menu()->actions()) view << a->text();
+  EXPECT_TRUE(view.contains(QStringLiteral("&Toolbars and Docking Windows"))) << view.join('|').toStdString();
+  app.m_pMainFrame->close();
 }
 
 TEST(CFilterView, BlackTitledAndNeverStaysActive) {

@@ -382,6 +382,22 @@ TEST(CHsfGenFileDlg, MifIsReadBySrecCatAtWidthsAndRadixesAndSignedDataByOurReade
   }
 }
 
+namespace {
+// The values of a C array file, as a program built from it with warnings as
+// errors prints them.
+Samples CArrayValues(const std::string& path) {
+  const std::string dir = path.substr(0, path.rfind('/')), src = dir + "/p.c", exe = dir + "/p";
+  std::ofstream(src) << "#include <stdio.h>\n#include \"" << path << "\"\nint main(void) {\n"
+                        "  for (unsigned i = 0; i < sizeof datas / sizeof datas[0]; ++i) printf(\"%d\\n\", (int)datas[i]);\n"
+                        "  return 0;\n}\n";
+  Shell("cc -Wall -Werror -o '" + exe + "' '" + src + "'");
+  std::istringstream printed(Shell("'" + exe + "'"));
+  Samples values;
+  for (int32_t v; printed >> v;) values.push_back(v);
+  return values;
+}
+}  // namespace
+
 TEST(CHsfGenFileDlg, CArrayCompilesWithWarningsAsErrorsAndPrintsThePreviewsValues) {
   QV_REQUIRE_PEER(testenv::haveProgram("cc"), "a C compiler");
   struct Case {
@@ -399,15 +415,92 @@ TEST(CHsfGenFileDlg, CArrayCompilesWithWarningsAsErrorsAndPrintsThePreviewsValue
     rig.Generate();
     const Samples shown = PreviewSamples(rig.dlg->Preview());
     ASSERT_EQ(shown.size(), 1024u);
-    const std::string path = rig.Save("c.txt"), src = rig.dir + "/p.c", exe = rig.dir + "/p";
-    std::ofstream(src) << "#include <stdio.h>\n#include \"c.txt\"\nint main(void) {\n"
-                          "  for (unsigned i = 0; i < sizeof datas / sizeof datas[0]; ++i) printf(\"%d\\n\", (int)datas[i]);\n"
-                          "  return 0;\n}\n";
-    Shell("cc -Wall -Werror -o '" + exe + "' '" + src + "'");
-    std::istringstream printed(Shell("'" + exe + "'"));
-    Samples values;
-    for (int32_t v; printed >> v;) values.push_back(v);
-    EXPECT_EQ(values, shown) << "width index " << c.width << " offset " << c.offset;
+    EXPECT_EQ(CArrayValues(rig.Save("c.txt")), shown) << "width index " << c.width << " offset " << c.offset;
+  }
+}
+
+// Signed samples stay signed whatever peak was typed last: an offset of 100
+// under a sine of peak 1000 goes down to -900, and a second row typed with a
+// peak of 50 changes nothing of that. Each file holds every sample as the
+// synthesiser made it, read back by its peer.
+TEST(CHsfGenFileDlg, SignedSamplesAreKeptWhateverPeakWasTypedLast) {
+  QV_REQUIRE_PEER(testenv::haveProgram("srec_cat"), "srec_cat");
+  QV_REQUIRE_PEER(testenv::haveProgram("cc"), "a C compiler");
+  CBasicCreatWave synth;
+  synth.SetSampleRate(1024);
+  synth.SetDcOffset(100);
+  synth.AddWave(wavekind::Sine, 1000, 1, 0, 0, wavecombine::Add, 0.5);
+  synth.AddWave(wavekind::Sine, 50, 3, 0, 0, wavecombine::Add, 0.5);
+  Samples made(1024);
+  synth.Generate(made.data(), 1024 * 4);
+  ASSERT_LT(*std::min_element(made.begin(), made.end()), -800) << "the sum's trough lies well below 0";
+
+  struct Case {
+    int command;
+    int widthIndex;  // 16 bits
+    const char* file;
+  } cases[] = {{CHsfFileProperty::ID_GENERATE_HEX, 1, "s.hex"},
+               {CHsfFileProperty::ID_GENERATE_MIF, 8, "s.mif"},
+               {CHsfFileProperty::ID_GENERATE_TXT, 1, "s.txt"}};
+  for (const Case& c : cases) {
+    ExportRig rig(c.command);
+    rig.Width(c.widthIndex);
+    rig.Type(CHsfGenFileDlg::IDC_OFFSET, "100");
+    rig.Add({0, "1", "1000"});
+    rig.Add({0, "3", "50"});
+    rig.Generate();
+    EXPECT_TRUE(rig.boxes.Texts().empty()) << c.file;
+    EXPECT_EQ(PreviewSamples(rig.dlg->Preview()), made) << c.file;
+    int dataRadix = -1;
+    rig.dialogs.options = [&](QWidget* extra) {
+      dataRadix = extra->findChild<QComboBox*>(QStringLiteral("ctrl%1").arg(CHsfMifFileSaveDlg::IDC_DATA_RADIX))
+                      ->currentIndex();
+    };
+    const std::string path = rig.Save(c.file);
+    if (c.command == CHsfFileProperty::ID_GENERATE_HEX) {
+      Shell("srec_cat '" + path + "' -intel -o '" + rig.dir + "/s.bin' -binary");
+      EXPECT_EQ(Words(ReadBytes(rig.dir + "/s.bin"), 2, true), Masked(made, 16));
+    } else if (c.command == CHsfFileProperty::ID_GENERATE_MIF) {
+      EXPECT_EQ(dataRadix, 2) << "signed data open in DEC";
+      EXPECT_EQ(ReadMif(path).words, made);
+    } else {
+      EXPECT_EQ(CArrayValues(path), made);
+    }
+  }
+}
+
+// A rate that the typed frequency is not below half of is refused when its
+// edit is left, the old rate coming back; "增加" refuses such a frequency
+// too, so no row ever plays an alias.
+TEST(CHsfGenFileDlg, NoRowIsAddedAtOrAboveHalfTheRate) {
+  const char* const half = "频率应小于采样率的1/2！";
+  for (int command : {CHsfFileProperty::ID_GENERATE_WAV, CHsfFileProperty::ID_GENERATE_HEX}) {
+    ExportRig rig(command);
+    QLineEdit* rate = rig.C<QLineEdit>(CHsfGenFileDlg::IDC_RATE);
+    const QString before = rate->text();
+    rig.Type(CWaveListDlg::IDC_FREQUENCY, "400");
+    rig.Type(CHsfGenFileDlg::IDC_RATE, "800");  // typed whole: no refusal on the way
+    EXPECT_TRUE(rig.boxes.Texts().empty());
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{half});
+    EXPECT_EQ(rate->text(), before);
+    rig.boxes.Clear();
+    rig.Type(CHsfGenFileDlg::IDC_RATE, "801");
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_TRUE(rig.boxes.Texts().empty());
+    EXPECT_EQ(rate->text(), "801");
+    // Exactly half passes the frequency edit, not "增加".
+    rig.Type(CWaveListDlg::IDC_FREQUENCY, "399");
+    rig.Type(CHsfGenFileDlg::IDC_RATE, "800");
+    QTest::keyClick(rate, Qt::Key_Return);
+    rig.Add({0, "400", "100"});
+    EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{half});
+    EXPECT_EQ(rig.dlg->List()->topLevelItemCount(), 0);
+    EXPECT_EQ(rate->text(), "800");
+    rig.boxes.Clear();
+    rig.Add({0, "399", "100"});
+    EXPECT_TRUE(rig.boxes.Texts().empty());
+    EXPECT_EQ(rig.dlg->List()->topLevelItemCount(), 1);
   }
 }
 

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <cerrno>
+#include <climits>
 #include <set>
 
 #include "GeneratorGridRig.h"
+#include "GridDriver.h"
+#include "framework/DesktopAlert.h"
 #include "framework/DialogService.h"
 
 namespace {
@@ -102,6 +106,152 @@ TEST(HsfGrid, EveryBoundIsRefusedWithItsMessageAndTheOldValueKept) {
   uint32_t frequency = 0;
   rig.centre.Synth(1).GetFirstWave(nullptr, nullptr, &frequency, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(frequency, 48000u);
+}
+
+// A number row takes only a whole number in its range; anything else shows
+// the range message and leaves the row and the playing wave as they were.
+TEST(HsfGrid, NumberRowsTakeOnlyAWholeNumberInRange) {
+  struct Row {
+    int id;
+    int min, max, inside;
+  } rows[] = {
+      {CHsfShKProperty::kPeak, 0, 32767, 1000},          {CHsfShKProperty::kFrequency, 0, 50000, 2000},
+      {CHsfShKProperty::kPhase, -180, 180, 90},           {CHsfShKProperty::kOffset, -32767, 32767, -1000},
+      {CHsfShKProperty::kAttenuation, 0, 100, 50},        {CHsfShKProperty::kDuty, 0, 100, 30},
+      {CHsfShKProperty::kCalibrationReal, 1, INT_MAX, 1000 + 1},
+  };
+  struct Played {
+    int32_t peak = 0, attenuation = 0;
+    uint32_t frequency = 0;
+    double duty = 0;
+    int calibration = 0;
+    bool operator==(const Played&) const = default;
+  };
+  for (const Row& r : rows) {
+    GeneratorGridRig rig(false, 200000);  // 50000 Hz lies below half the rate
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    if (r.id == CHsfShKProperty::kDuty) rig.Choose(CHsfShKProperty::kWave, "矩形波");
+    auto played = [&] {
+      Played p;
+      rig.centre.Synth(1).GetFirstWave(nullptr, &p.peak, &p.frequency, nullptr, &p.attenuation, nullptr, &p.duty);
+      p.calibration = rig.centre.CalibrationReal();
+      return p;
+    };
+    for (const griddriver::TypedNumber& t : griddriver::BoundedRowTexts(r.min, r.max, r.inside)) {
+      rig.boxes.Clear();
+      const QVariant before = rig.Row(r.id)->GetValue();
+      const Played wave = played();
+      rig.Type(r.id, QString::fromStdString(t.text));
+      const std::string what = std::to_string(r.id) + " \"" + t.text + "\"";
+      if (!t.taken) {
+        EXPECT_TRUE(rig.Grid()->IsEditing()) << what;
+        if (rig.Grid()->IsEditing()) QTest::keyClick(rig.Grid()->InPlaceEdit(), Qt::Key_Escape);
+        EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{griddriver::RangeMessage(r.min, r.max)}) << what;
+        EXPECT_EQ(rig.Row(r.id)->GetValue(), before) << what;
+        EXPECT_TRUE(played() == wave) << what;
+        continue;
+      }
+      EXPECT_TRUE(rig.boxes.Texts().empty()) << what;
+      EXPECT_EQ(rig.Row(r.id)->GetValue().toInt(), t.value) << what;
+      const Played now = played();
+      if (r.id == CHsfShKProperty::kPeak) {
+        EXPECT_EQ(now.peak, t.value) << what;
+      } else if (r.id == CHsfShKProperty::kFrequency) {
+        EXPECT_EQ(now.frequency, static_cast<uint32_t>(t.value)) << what;
+      } else if (r.id == CHsfShKProperty::kCalibrationReal) {
+        EXPECT_EQ(now.calibration, t.value) << what;
+      }
+    }
+  }
+}
+
+// A rate that would leave a frequency at or above half of it is refused and
+// the old rate stays: the grid's frequency, and every wave of either
+// channel, composite ones included.
+TEST(HsfGrid, ARateBelowTwiceAFrequencyIsRefusedAndTheOldRateStays) {
+  struct Case {
+    const char* frequency;  // typed into "频率" at 96 kHz
+    uint32_t ch2Wave;       // a second component of channel 2 (0: none)
+    const char* rate;
+    bool taken;
+  } cases[] = {
+      {"19000", 0, "8K", false},  {"4000", 0, "8K", false},     {"3999", 0, "8K", true},
+      {"1000", 30000, "48K", false}, {"1000", 23999, "48K", true}, {"19000", 0, "200K", true},
+  };
+  for (const Case& c : cases) {
+    GeneratorGridRig rig;
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    rig.Type(CHsfShKProperty::kFrequency, c.frequency);
+    rig.ClickBox(CHsfShKProperty::kCh1);  // the rate row is greyed while a channel plays
+    if (c.ch2Wave)
+      rig.centre.Output().ReplaceWaves(2, {WaveSpec{wavekind::Sine, 300, 1000, 0, 0, wavecombine::Add, 0.5},
+                                           WaveSpec{wavekind::Sine, 300, c.ch2Wave, 0, 0, wavecombine::Add, 0.5}});
+    rig.boxes.Clear();
+    rig.Choose(CHsfShKProperty::kSampleRate, c.rate);
+    const uint32_t rate = CHsfShKProperty::RateOfText(c.rate);
+    const std::string what = std::string(c.frequency) + " Hz at " + c.rate;
+    if (c.taken) {
+      EXPECT_TRUE(rig.boxes.Texts().empty()) << what;
+      EXPECT_EQ(rig.centre.SampleRate(), rate) << what;
+      continue;
+    }
+    EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{"频率应小于采样率的1/2！"}) << what;
+    EXPECT_EQ(rig.centre.SampleRate(), 96000u) << what;
+    EXPECT_EQ(rig.centre.Synth(1).GetSampleRate(), 96000) << what;
+    EXPECT_EQ(Text(rig.Row(CHsfShKProperty::kSampleRate)), "96000") << what;
+    // Started again, the channel plays the frequency shown, at the old rate.
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    ASSERT_TRUE(rig.centre.IsPlaying(1));
+    EXPECT_EQ(rig.fake.LastDevice()->format().samplesPerSec, 96000u) << what;
+    ASSERT_TRUE(rig.Play(kBlock));
+    const Spectrum sp = Analyse(rig.Played(0, 0, kBlock), kRate, 1);
+    ASSERT_EQ(sp.freqs.size(), 1u);
+    EXPECT_NEAR(sp.freqs[0], std::stod(c.frequency), 4.0) << what;
+  }
+}
+
+// A start that the sound card refuses (its format, or the device itself)
+// shows the message; the box stays ticked as it was clicked, nothing plays,
+// the rate can be changed, and unticking is harmless: no message, and the
+// next tick plays.
+TEST(HsfGrid, AFailedStartShowsItsMessageAndUntickingAfterwardsIsHarmless) {
+  for (int failingCall : {1, 2}) {  // the format query, the open
+    GeneratorGridRig rig;
+    int calls = 0;
+    rig.fake.check = [&](const std::string&, AudioDirection, const AudioFormat&) {
+      return ++calls == failingCall ? -EBUSY : 0;
+    };
+    auto* box = dynamic_cast<CCheckBoxProp*>(rig.Row(CHsfShKProperty::kCh1));
+    ASSERT_TRUE(box);
+    auto drawnBox = [&] {
+      rig.Paint();
+      return rig.View()->grab(box->CheckRect()).toImage();
+    };
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    const std::string message = failingCall == 1 ? "格式不支持！" : rig.fake.ErrorText(-EBUSY);
+    EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{message});
+    EXPECT_FALSE(rig.centre.IsPlaying(1));
+    EXPECT_FALSE(rig.centre.Tracks().HasTrack("CH1")) << "no track of a channel that does not play";
+    EXPECT_TRUE(box->IsChecked());
+    const QImage failed = drawnBox();
+    EXPECT_TRUE(rig.Row(CHsfShKProperty::kSampleRate)->IsEnabled());
+
+    rig.boxes.Clear();
+    rig.fake.check = nullptr;
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    EXPECT_TRUE(rig.boxes.Texts().empty());
+    EXPECT_FALSE(box->IsChecked());
+    EXPECT_FALSE(rig.centre.IsPlaying(1));
+    EXPECT_NE(drawnBox(), failed);
+    rig.ClickBox(CHsfShKProperty::kCh1);
+    ASSERT_TRUE(rig.centre.IsPlaying(1));
+    EXPECT_EQ(drawnBox(), failed) << "drawn ticked, as after the failure";
+    ASSERT_TRUE(rig.Play(kBlock));
+    const Spectrum sp = Analyse(rig.Played(0, 0, kBlock), kRate, 1);
+    ASSERT_EQ(sp.freqs.size(), 1u);
+    EXPECT_NEAR(sp.freqs[0], 1000, 4.0);
+    EXPECT_TRUE(rig.boxes.Texts().empty());
+  }
 }
 
 TEST(HsfGrid, RowsShownFollowTheWaveformAndTheChannelsAndTheMixActsOnBothPlaying) {
@@ -226,6 +376,10 @@ TEST(HsfGrid, SourceListKeepsThePlayingSetAndMakesANewOneWithoutDoublingWaves) {
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(list->currentIndex(), 0);
   EXPECT_EQ(rig.Set(), first);
+  ASSERT_EQ(CDesktopAlertWnd::OpenAlerts().size(), 1);
+  EXPECT_EQ(CDesktopAlertWnd::OpenAlerts()[0]->Text(), "我们将在发布正式版时推出我们的产品，敬请你的关注！");
+  EXPECT_EQ(CDesktopAlertWnd::OpenAlerts()[0]->LinkText(), "");
+  CDesktopAlertWnd::OpenAlerts()[0]->close();
 
   // A device with the generator function, while CH1 plays: refused.
   list->addItem("USB-DEV-1");

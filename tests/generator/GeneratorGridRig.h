@@ -68,6 +68,7 @@ struct GeneratorGridRig {
     QLineEdit* edit = Grid()->InPlaceEdit();
     ASSERT_TRUE(edit);
     edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);  // so that an empty text is typed too
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
   }

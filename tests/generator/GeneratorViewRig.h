@@ -49,16 +49,17 @@ struct GeneratorViewRig {
     Plot().RenderFrame(&img);
     return img;
   }
-  // Zero crossings of the trace of one colour across the plot area: per
+  // Zero crossings of the trace of one colour across the plot area (less
+  // `inset` pixels at each side, to leave out a frame of that colour): per
   // column the mean row of that colour's pixels, against the middle row.
-  int Crossings(const QImage& img, QRgb colour) {
+  int Crossings(const QImage& img, QRgb colour, int inset = 0) {
     const IRect r = Plot().PlotRect();
     const double mid = (r.top + r.bottom) / 2.0;
     int crossings = 0, last = 0;
-    for (int x = r.left + 1; x < r.right - 1; ++x) {
+    for (int x = r.left + 1 + inset; x < r.right - 1 - inset; ++x) {
       double sum = 0;
       int n = 0;
-      for (int y = r.top; y < r.bottom; ++y)
+      for (int y = r.top + inset; y < r.bottom - inset; ++y)
         if ((img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) sum += y, ++n;
       if (n == 0) continue;
       const int side = sum / n < mid ? 1 : -1;

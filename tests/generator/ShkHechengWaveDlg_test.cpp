@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <tuple>
 
 #include "GeneratorGridRig.h"
 #include "WaveDialogDriver.h"
@@ -135,4 +136,54 @@ TEST(ShkHechengWaveDlg, ACompositeMadeThroughTheGridPlaysAsExactlyItsComponents)
   EXPECT_NEAR(sp.amps[0], 9000, 9);
   EXPECT_NEAR(sp.amps[0] / sp.amps[1], 3.0, 0.01);
   EXPECT_LT(sp.amps[2], 1.0) << "nothing else plays";
+}
+
+// The first row is always added: removing it makes the next row the
+// channel's first wave, whatever mode that row had, and the dialog shows so.
+TEST(ShkHechengWaveDlg, RemovingTheFirstRowMakesTheNextOneTheAddedFirstWave) {
+  GeneratorGridRig rig;
+  RecordingDialogService dialogs;
+  dialogs.QueueModal([](QDialog* dlg) {
+    RemoveAll(dlg);
+    AddRow(dlg, 0, "1000", "9000", 0);
+    AddRow(dlg, 1, "3000", "6000", 2);  // "相乘"
+    CClrListCtrl* list = Ctrl<CClrListCtrl>(dlg, ShkHechengWaveDlg::IDC_LIST);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    Click(dlg, ShkHechengWaveDlg::IDC_REMOVE);
+    EXPECT_EQ(RowTexts(list, 0), (QStringList{"三角波", "3000", "6000", "0", "0", ""}));
+    Click(dlg, 1);
+    return dlg->result();
+  });
+  rig.Choose(CHsfShKProperty::kWave, "合成");
+  ASSERT_EQ(dialogs.ModalDialogs().size(), 1u);
+  using Wave = std::tuple<WaveKind, int32_t, uint32_t, int32_t, int32_t, WaveCombineMode>;
+  auto waves = [&] {
+    std::vector<Wave> out;
+    Wave w{};
+    auto& [kind, peak, frequency, phase, attenuation, mode] = w;
+    CBasicCreatWave& synth = rig.centre.Synth(1);
+    for (int32_t id = synth.GetFirstWave(&kind, &peak, &frequency, &phase, &attenuation, &mode, nullptr); id >= 0;
+         id = synth.GetNextWave(id, &kind, &peak, &frequency, &phase, &attenuation, &mode))
+      out.push_back(w);
+    return out;
+  };
+  const std::vector<Wave> made = waves();
+  EXPECT_EQ(made, (std::vector<Wave>{{wavekind::Triangle, 6000, 3000, 0, 0, wavecombine::Add}}));
+
+  rig.ClickBox(CHsfShKProperty::kCh1);
+  ASSERT_TRUE(rig.centre.IsPlaying(1));
+  ASSERT_TRUE(rig.Play(96000));
+  const Spectrum sp = Analyse(rig.Played(0, 0, 96000), 96000, 1);
+  ASSERT_EQ(sp.freqs.size(), 1u);
+  EXPECT_NEAR(sp.freqs[0], 3000, 0.5);
+  EXPECT_NEAR(sp.peak, 6000, 1);
+
+  // Opened again, the dialog shows the first row without a mode, and an
+  // unchanged OK builds the same waves.
+  ShkHechengWaveDlg again(&rig.centre.Output(), 1);
+  ASSERT_EQ(again.List()->topLevelItemCount(), 1);
+  EXPECT_EQ(RowTexts(again.List(), 0).back(), "");
+  Click(&again, 1);
+  EXPECT_EQ(waves(), made);
+  EXPECT_TRUE(rig.boxes.Texts().empty());
 }

@@ -168,6 +168,7 @@ struct PaneDriver {
   }
   static void Retype(QLineEdit* edit, const QString& text) {
     edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);  // so that an empty text is typed too
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
   }
@@ -193,6 +194,25 @@ struct PaneDriver {
       Type(c.id, c.typed);
       EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message}) << c.id << " " << c.typed;
       EXPECT_EQ(Row(c.id)->GetValue().toInt(), c.kept) << c.id << " " << c.typed;
+    }
+  }
+
+  // Types every text of griddriver::BoundedRowTexts into a bounded row of
+  // range [min, max]: each is taken or refused with the range message, the
+  // row keeping its value.
+  void ExpectOnlyWholeNumbersTaken(int id, int min, int max, int inside) {
+    for (const griddriver::TypedNumber& t : griddriver::BoundedRowTexts(min, max, inside)) {
+      RecordingMessageBoxHandler boxes;
+      const QVariant before = Row(id)->GetValue();
+      Type(id, QString::fromStdString(t.text));
+      const std::string what = std::to_string(id) + " \"" + t.text + "\"";
+      if (t.taken) {
+        EXPECT_TRUE(boxes.Texts().empty()) << what;
+        EXPECT_EQ(Row(id)->GetValue().toInt(), t.value) << what;
+      } else {
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{griddriver::RangeMessage(min, max)}) << what;
+        EXPECT_EQ(Row(id)->GetValue(), before) << what;
+      }
     }
   }
 

@@ -150,6 +150,15 @@ TEST(CSbqShKProperty, BoundedRowsRefuseValuesOutsideTheirRange) {
   EXPECT_EQ(rig.Current<K>()->BufferLength(), 96000);
 }
 
+TEST(CSbqShKProperty, NumberRowsTakeOnlyAWholeNumberInRange) {
+  PaneRig rig;
+  rig.ExpectOnlyWholeNumbersTaken(K::kTriggerLevel, -32768, 32767, -120);
+  rig.ExpectOnlyWholeNumbersTaken(K::kTriggerDelay, -100, 100, 25);
+  rig.ExpectOnlyWholeNumbersTaken(K::kBufferLength, 1000, 9999999, 40000);
+  rig.ClickCheck(K::kCh1);  // the last length taken reaches the run
+  EXPECT_EQ(rig.host.capture.m_bufferBytes, 9999999u);
+}
+
 TEST(CSbqShKProperty, TheValueTablesOfTheListRows) {
   struct Case {
     const char* text;

@@ -157,4 +157,11 @@ TEST(CSbqYShiProperty, BoundedRowsRefuseValuesOutsideTheirRange) {
   EXPECT_EQ(rig.host.demo.m_samplesPerBlock.load(), 10000);
 }
 
+TEST(CSbqYShiProperty, NumberRowsTakeOnlyAWholeNumberInRange) {
+  DemoRig rig;
+  rig.ExpectOnlyWholeNumbersTaken(Y::kPeak, 0, 9999999, 1000);
+  rig.ExpectOnlyWholeNumbersTaken(Y::kPhase, -180, 180, 90);
+  rig.ExpectOnlyWholeNumbersTaken(Y::kAttenuation, 0, 100, 50);
+}
+
 }  // namespace

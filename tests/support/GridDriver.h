@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <string>
+#include <vector>
 
 #include "app/CCheckBoxProp.h"
 #include "framework/PropertyGrid.h"
@@ -40,6 +42,7 @@ inline void Type(PropertyGridCtrl* grid, PropertyGridProperty* row, const QStrin
   QLineEdit* edit = grid->InPlaceEdit();
   ASSERT_TRUE(edit) << row->GetName().toStdString();
   edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);  // so that an empty text is typed too
   QTest::keyClicks(edit, text);
   QTest::keyClick(edit, Qt::Key_Return);
   if (grid->IsEditing()) QTest::keyClick(grid->InPlaceEdit(), Qt::Key_Escape);
@@ -72,6 +75,35 @@ inline void ChooseInList(QComboBox* list, const QString& name) {
     QTest::keyClick(view, view->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
   QTest::keyClick(view, Qt::Key_Return);
   QApplication::processEvents();
+}
+
+// A text typed into a bounded number row of range [min, max], and whether the
+// row takes it (then as `value`).
+struct TypedNumber {
+  std::string text;
+  bool taken;
+  int value;
+};
+// The texts a bounded number row is tried with: what is not one whole number
+// within the range is refused; a number in range with spaces around it and
+// each bound are taken (`inside` lies strictly within the range).
+inline std::vector<TypedNumber> BoundedRowTexts(int min, int max, int inside) {
+  auto number = [](int64_t v) { return std::to_string(v); };
+  return {{"abc", false, 0},
+          {"", false, 0},
+          {"1e99", false, 0},
+          {"12abc", false, 0},
+          {"-", false, 0},
+          {"+", false, 0},
+          {number(int64_t{min} - 1), false, 0},
+          {number(int64_t{max} + 1), false, 0},
+          {" " + number(inside) + " ", true, inside},
+          {number(min), true, min},
+          {number(max), true, max}};
+}
+// The range message of a bounded number row.
+inline std::string RangeMessage(int min, int max) {
+  return "Value must be between " + std::to_string(min) + " and " + std::to_string(max) + ".";
 }
 
 }  // namespace griddriver
