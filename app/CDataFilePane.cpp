@@ -267,7 +267,10 @@ void CDataFilePane::DeleteSelected() {
 
 void CDataFilePane::OnFolderChanged() {
   if (!m_folderEdit) return;
-  m_folder = m_folderEdit->text();
+  // What is listed is what is stored and read back: a relative name as the
+  // folder it names here, shown as that.
+  m_folder = TypedDataFolder(m_folderEdit->text());
+  m_folderEdit->setText(m_folder);
   if (m_settings) {
     QString root;
     ReadDataRoot(*m_settings, root);

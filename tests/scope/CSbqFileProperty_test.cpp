@@ -108,6 +108,39 @@ TEST_F(SbqFilePaneTest, OpenFailureNamesThePathAndAChosenFolderReadsBack) {
   }
 }
 
+// A folder typed into the edit (relative, empty or absolute) is the folder
+// listed, shown and stored: a pane made again from the settings, as at the
+// next start, reads back that folder and lists the same tree.
+TEST_F(SbqFilePaneTest, ATypedFolderIsListedAndReadBackAsItself) {
+  const QString work = QString::fromStdString(testenv::makeTempDir("typed"));
+  const QString elsewhere = QString::fromStdString(testenv::makeTempDir("typedabs")) + "/abs";
+  Touch(work + "/x/w.txt");
+  Touch(elsewhere + "/v.txt");
+  testenv::WorkingFolder inWork(work.toStdString());
+  struct Case {
+    QString typed, folder;
+    QStringList lines;
+  };
+  const Case cases[] = {
+      {"x", work + "/x", {"x", "  txt文件", "    w.txt"}},
+      {"", "", {}},
+      {elsewhere, elsewhere, {"abs", "  txt文件", "    v.txt"}},
+      {"x/../x/", work + "/x", {"x", "  txt文件", "    w.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    TypeFolder(c.typed);
+    EXPECT_EQ(pane->Folder(), c.folder);
+    EXPECT_EQ(pane->FolderEdit()->text(), c.folder);
+    EXPECT_EQ(tree.Lines(), c.lines);
+    CSbqFileProperty again(Frame(), &app->m_regKey);
+    ASSERT_TRUE(again.Create("数据记录", nullptr, 1));
+    EXPECT_EQ(again.Folder(), c.folder);
+    EXPECT_EQ(again.FolderEdit()->text(), c.folder);
+    EXPECT_EQ(FilePaneDriver(again.Tree()).Lines(), c.lines);
+  }
+}
+
 // A double click on a text file plays it back into the views (both
 // channels of a two-channel file, as one block); "导入分析" does the same
 // for a one-channel file, which leaves CH2 off; a double click on the group
