@@ -66,6 +66,10 @@ bool CDataFilePane::CreateControls() {
   m_tree->setRootIsDecorated(true);
   m_tree->installEventFilter(this);
   m_tree->viewport()->installEventFilter(this);
+  // The pane's focus is its tree's: a click on the pane (its caption, its
+  // own area, a toolbar button) or a focus given to it lands in the tree.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocusProxy(m_tree);
   // A double click acts on the clicked file after the tree's own handling
   // (a folder item just opens or closes).
   QObject::connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
