@@ -66,6 +66,10 @@ bool CDataFilePane::CreateControls() {
   m_tree->setRootIsDecorated(true);
   m_tree->installEventFilter(this);
   m_tree->viewport()->installEventFilter(this);
+  // The pane's focus is its tree's: a click on the pane (its caption, its
+  // own area, a toolbar button) or a focus given to it lands in the tree.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocusProxy(m_tree);
   // A double click acts on the clicked file after the tree's own handling
   // (a folder item just opens or closes).
   QObject::connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
@@ -267,7 +271,10 @@ void CDataFilePane::DeleteSelected() {
 
 void CDataFilePane::OnFolderChanged() {
   if (!m_folderEdit) return;
-  m_folder = m_folderEdit->text();
+  // What is listed is what is stored and read back: a relative name as the
+  // folder it names here, shown as that.
+  m_folder = TypedDataFolder(m_folderEdit->text());
+  m_folderEdit->setText(m_folder);
   if (m_settings) {
     QString root;
     ReadDataRoot(*m_settings, root);

@@ -54,7 +54,8 @@ class CDataFilePane : public DockPane {
   void ReloadTree();
   virtual void FillTree() = 0;
   virtual void AdjustLayout();
-  // The edit's text becomes the folder and its setting; then a reload.
+  // The edit's text, made absolute (TypedDataFolder), becomes the folder,
+  // the edit's text and the folder's setting; then a reload.
   void OnFolderChanged();
   void OpenSelected();
   void OpenItem(const QTreeWidgetItem* item);

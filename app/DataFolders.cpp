@@ -7,6 +7,7 @@
 #include "app/SettingDefaults.h"
 
 QString JoinDataFolder(const QString& root, const QString& value) {
+  if (value.isEmpty()) return QString();  // no folder
   QString v = value;
   v.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (v.startsWith(QLatin1Char('/'))) {
@@ -18,7 +19,6 @@ QString JoinDataFolder(const QString& root, const QString& value) {
   QString r = root;
   r.replace(QLatin1Char('\\'), QLatin1Char('/'));
   while (r.size() > 1 && r.endsWith(QLatin1Char('/'))) r.chop(1);
-  if (v.isEmpty()) return r;
   return QDir::cleanPath(r + QLatin1Char('/') + v);
 }
 
@@ -32,9 +32,16 @@ QString DataFolderSettingValue(const QString& root, const QString& folder) {
   const QString rel = QDir(r).relativeFilePath(f);
   if (!r.isEmpty() && QDir::isAbsolutePath(r) && rel != QLatin1String("..") &&
       !rel.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(rel))
-    return rel == QLatin1String(".") ? QString() : rel;
+    return rel;  // "." for the root itself
   if (f.count(QLatin1Char('/')) == 1 && f.size() > 1) return f + QStringLiteral("/.");
   return f;
+}
+
+QString TypedDataFolder(const QString& text) {
+  if (text.isEmpty()) return QString();
+  QString t = text;
+  t.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return QDir::cleanPath(QDir::current().absoluteFilePath(t));
 }
 
 bool ReadDataRoot(const CRegKeyClass& key, QString& folder) {
@@ -75,7 +82,7 @@ bool CreateDefaultFolders(const CRegKeyClass& key) {
       ok = false;
       continue;
     }
-    ok = MakeFolder(folder) && ok;
+    if (!folder.isEmpty()) ok = MakeFolder(folder) && ok;
   }
   return ok;
 }

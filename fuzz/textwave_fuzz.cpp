@@ -20,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((channels != 1 && channels != 2) || rate < 1 || length < 0 || length > static_cast<int64_t>(size))
     __builtin_trap();
   std::vector<int32_t> a(static_cast<size_t>(length)), b(static_cast<size_t>(length));
-  ReadTxtWaveData(path, length, a.data(), b.data());
+  const bool read = ReadTxtWaveData(path, length, a.data(), b.data());
   ReadTxtWaveData(path, length, a.data(), nullptr);
+  // The one-pass reader reads what the two steps read.
+  std::vector<int32_t> x, y;
+  if (ReadTxtWave(path, {}, &x, &y) != read) __builtin_trap();
+  if (read && (x != a || (channels == 2 && y != b))) __builtin_trap();
   return 0;
 }

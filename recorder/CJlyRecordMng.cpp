@@ -12,6 +12,7 @@
 #include "app/CRegKeyClass.h"
 #include "app/DataFolders.h"
 #include "app/SettingDefaults.h"
+#include "platform/MessageBox.h"
 #include "wavedata/AdvWaveFile.h"
 #include "wavedata/TimeNamedFile.h"
 
@@ -46,13 +47,21 @@ void CJlyRecordMng::SetFileLimit(int64_t dataBytes) {
 }
 
 bool CJlyRecordMng::StartFile(RecordFlags flags) {
-  std::lock_guard<std::mutex> g(m_lock);
-  if (!(flags & recordflags::WriteFile)) return true;
-  if (m_file) m_file->CloseWrite(), m_file.reset();
-  m_failure.clear();
-  m_files.clear();
-  m_folder = m_folderSource ? m_folderSource() : std::string();
-  return OpenNextFile();
+  std::string refused;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!(flags & recordflags::WriteFile)) return true;
+    if (m_file) m_file->CloseWrite(), m_file.reset();
+    m_failure.clear();
+    m_files.clear();
+    m_folder = m_folderSource ? m_folderSource() : std::string();
+    if (timenamed::TakesNewFiles(m_folder)) return OpenNextFile();
+    // A relative or empty folder (unreadable settings among them) is
+    // refused, never taken as the folder the program runs in.
+    m_failure = refused = "写入记录文件失败：" + m_folder;
+  }
+  ShowMessageBox(refused);  // the lock released: the box runs a loop of its own
+  return false;
 }
 
 bool CJlyRecordMng::OpenNextFile() {

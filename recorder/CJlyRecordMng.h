@@ -56,7 +56,8 @@ class CJlyRecordMng {
   void SetFileLimit(int64_t dataBytes);
 
   // With flags WriteFile: completes a file still open, then creates the next
-  // record file. False (no file open) when it cannot be created.
+  // record file. False (no file open) when it cannot be created; a relative
+  // or empty folder is refused with a box "写入记录文件失败：<folder>".
   bool StartFile(RecordFlags flags);
   // Completes and closes the open file; false when samples of it did not all
   // reach the disk. Nothing (true) without an open file.

@@ -4,6 +4,7 @@
 #include "app/SettingDefaults.h"
 #include "platform/MessageBox.h"
 #include "scope/CSbqMainFrm.h"
+#include "scope/CSbqRecordWave.h"
 
 CSbqFileProperty::CSbqFileProperty(CSbqMainFrm* frame, CRegKeyClass* settings, QWidget* parent)
     : CDataFilePane({IDC_FOLDER, IDC_TREE, IDR_TOOLBAR, setting::SbqDir, ID_RELOAD, ID_OPEN_FILE, ID_IMPORT,
@@ -24,7 +25,7 @@ void CSbqFileProperty::ImportFile(const QString& path) {
 }
 
 void CSbqFileProperty::ShowOpenFailure(const QString& path) {
-  ShowMessageBox(path.toStdString(), "打开文件失败", mb::OK, MessageOwner());
+  ShowMessageBox(path.toStdString(), CSbqRecordWave::kOpenFailedCaption, mb::OK, MessageOwner());
 }
 
 QWidget* CSbqFileProperty::MessageOwner() {

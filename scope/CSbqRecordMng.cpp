@@ -133,8 +133,10 @@ bool CSbqRecordMng::WriteFrame(const int32_t* first, const int32_t* second, int6
   std::string path;
   const int fd = timenamed::CreateUnique(m_folder, stem, ".txt", &path);
   if (fd < 0) {
-    const std::string wanted = m_folder + "/" + stem + ".txt";
-    LogFileFailure(wanted.c_str(), "cannot create the grab file", errno);
+    const int error = errno;
+    // A refused folder (relative or empty) is named as it is.
+    const std::string wanted = timenamed::TakesNewFiles(m_folder) ? m_folder + "/" + stem + ".txt" : m_folder;
+    LogFileFailure(wanted.c_str(), "cannot create the grab file", error);
     m_failure = kWriteFailed + wanted;
     return false;
   }

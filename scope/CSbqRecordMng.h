@@ -12,7 +12,8 @@
 // file is written there under the grab lock in one buffered write. A grab
 // ends after its last frame or at the first file that cannot be created or
 // written (that file is removed, every earlier one is kept, and a message
-// box is queued to the UI thread). Either way WM_DATA_FILE_SAVED (lParam the
+// box is queued to the UI thread; a relative or empty folder is refused
+// there, the message naming it). Either way WM_DATA_FILE_SAVED (lParam the
 // manager) is posted after the lock is released, first to the acquisition
 // pane, then to the data-file pane, so no source thread waits for the UI.
 

@@ -4,8 +4,11 @@
 // the frame's sink once, as one block of sequence 0, and are then analysed
 // and drawn like a live block; every view first shows CH1 only, or CH1 and
 // CH2 for a two-channel file. Refused (with the frame's message) while
-// another oscilloscope source runs. UI thread only; nothing is kept between
-// calls.
+// another oscilloscope source runs. A file that does not read (missing, not
+// a text waveform file, a length past the lines it holds, a sample out of
+// range) is refused with a box showing its path, captioned as a file that
+// cannot be opened. The file is read once, its channels growing with the
+// lines present. UI thread only; nothing is kept between calls.
 
 #include <string>
 
@@ -26,6 +29,10 @@ class CSbqRecordWave {
   // runs, the header does not read (the views untouched) or the samples do
   // not read (the views already switched).
   bool LoadTxtFile(const std::string& path);
+
+  // The caption of the boxes that show the path of a file that cannot be
+  // opened (the data-file pane's too).
+  static constexpr const char* kOpenFailedCaption = "打开文件失败";
 
  private:
   CSbqMainFrm* m_pFrame;

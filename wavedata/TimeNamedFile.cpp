@@ -25,11 +25,17 @@ std::string TimeStem(std::time_t when) {
          std::to_string(f.minute) + "-" + std::to_string(f.second);
 }
 
+bool TakesNewFiles(const std::string& folder) { return !folder.empty() && folder.front() == '/'; }
+
 int CreateUnique(const std::string& folder, const std::string& stem, const std::string& extension,
                  std::string* path, int64_t maxTries) {
+  if (!TakesNewFiles(folder)) {
+    errno = EINVAL;
+    return -1;
+  }
   std::string base = folder;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  if (!base.empty() && base.back() != '/') base += '/';
+  if (base.back() != '/') base += '/';
   for (int64_t n = 0; n < maxTries; ++n) {
     std::string candidate = base + stem;
     if (n > 0) candidate.append(1, '-').append(std::to_string(n));

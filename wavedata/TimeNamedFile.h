@@ -23,11 +23,17 @@ bool LocalTimeOf(std::time_t when, LocalTimeFields* out);
 // "0-0+-1--1--1" (day and month 0, the time fields -1).
 std::string TimeStem(std::time_t when);
 
+// A folder that files the program creates may go to: an absolute path. A
+// relative or empty folder would put them wherever the program happens to
+// run, so it is refused.
+bool TakesNewFiles(const std::string& folder);
+
 // Creates a new, empty file folder/stem[-n]extension (extension with its
 // dot, e.g. ".wav"), mode 0666 less the umask. Returns the open descriptor
 // (write only, close-on-exec; the caller closes it) and stores the path in
 // *path; -1 (errno kept) when the folder is missing or not writable or no
-// free name is found among the first `maxTries` candidates.
+// free name is found among the first `maxTries` candidates; -1 with errno
+// EINVAL, nothing tried, when the folder is refused (TakesNewFiles).
 int CreateUnique(const std::string& folder, const std::string& stem, const std::string& extension,
                  std::string* path, int64_t maxTries = 100000);
 

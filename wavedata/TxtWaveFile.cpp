@@ -1,16 +1,20 @@
 #include "wavedata/TxtWaveFile.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/Decimal.h"
 #include "platform/Log.h"
@@ -123,91 +127,225 @@ bool WriteTxtWave(const std::string& path, int32_t channels, int32_t rate, const
   });
 }
 
-// The whole file in one read.
-bool ReadAll(const std::string& path, std::string& data) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) {  // not a file of known size: read it as a stream
-    in.clear();
-    in.seekg(0);
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-  }
-  in.seekg(0);
-  data.resize(static_cast<size_t>(size));
-  in.read(data.data(), size);
-  if (in.bad()) return false;
-  data.resize(static_cast<size_t>(in.gcount()));  // a file cut short meanwhile
-  return true;
-}
-
-// The lines of the data, one after the other, without their line ends (CRLF
-// or LF).
-class LineCursor {
+// A decimal number read from text that arrives in pieces, as
+// decimal::ReadLeading reads it from the whole text: white space, a sign,
+// digits, the rest ignored. Only the sign and the significant digits are
+// kept, at most kKept of them (more lie outside every 64-bit range), so a
+// field of any length costs a few bytes.
+class PieceNumber {
  public:
-  explicit LineCursor(const std::string& data) : m_data(data) {}
-  // False at the end of the data.
-  bool Next(size_t* from, size_t* length) {
-    if (m_at >= m_data.size()) return false;
-    const auto* nl = static_cast<const char*>(std::memchr(m_data.data() + m_at, '\n', m_data.size() - m_at));
-    const size_t end = nl ? static_cast<size_t>(nl - m_data.data()) : m_data.size();
-    size_t stop = end;
-    if (stop > m_at && m_data[stop - 1] == '\r') --stop;
-    *from = m_at;
-    *length = stop - m_at;
-    m_at = nl ? end + 1 : m_data.size();
-    return true;
+  void Feed(const char* p, size_t n) {
+    for (size_t i = 0; i < n && m_phase != Phase::Done; ++i) {
+      const char c = p[i];
+      if (m_phase == Phase::Space) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
+        m_phase = Phase::Digits;
+        if (c == '+' || c == '-') {
+          if (c == '-') m_text[m_size++] = '-';
+          continue;
+        }
+      }
+      if (c < '0' || c > '9') {
+        m_phase = Phase::Done;
+      } else if (m_significant < kKept && (c != '0' || m_significant > 0)) {
+        m_text[m_size++] = c;
+        ++m_significant;
+      } else {
+        m_zeros = m_zeros || m_significant == 0;
+      }
+    }
+  }
+  decimal::Reading Read(int64_t min, int64_t max) const {
+    char text[kKept + 2];
+    std::copy(m_text, m_text + m_size, text);
+    size_t n = m_size;
+    if (m_significant == 0 && m_zeros) text[n++] = '0';
+    return decimal::ReadLeading(std::string_view(text, n), min, max);
   }
 
  private:
-  const std::string& m_data;
-  size_t m_at = 0;
+  static constexpr int kKept = 24;
+  enum class Phase { Space, Digits, Done };
+  Phase m_phase = Phase::Space;
+  char m_text[kKept + 1] = {};
+  size_t m_size = 0;
+  int m_significant = 0;
+  bool m_zeros = false;  // digits that were all zeros so far
 };
 
-struct ParsedHeader {
-  int32_t channels = 0;
-  int32_t rate = 0;
-  int64_t length = 0;
-};
+// One pass over a text waveform file, read in pieces from its start: the
+// three header lines, then sample lines (CRLF or LF; a last line without a
+// break counts) until enough are read or the file ends. Memory stays a
+// piece of the file whatever its lines hold.
+class TxtWaveScanner {
+ public:
+  // onHeader: the checked header; false ends the pass, refused. onSample:
+  // the numbers of one line (0 for a missing second); false ends it too.
+  using HeaderCall = std::function<bool(const TxtWaveInfo&)>;
+  using SampleCall = std::function<bool(int32_t, int32_t)>;
+  // wanted: the sample lines to read; -1 for the header's length.
+  TxtWaveScanner(HeaderCall onHeader, SampleCall onSample, int64_t wanted)
+      : m_onHeader(std::move(onHeader)), m_onSample(std::move(onSample)), m_wanted(wanted) {}
 
-// The header checks: exact channel line, rate >= 1, 0 <= length <= file size.
-bool ParseHeader(const std::string& data, LineCursor& lines, ParsedHeader& h) {
-  std::string l[3];
-  for (std::string& line : l) {
-    size_t from = 0, length = 0;
-    if (!lines.Next(&from, &length)) return false;
-    line = data.substr(from, length);
+  // True when the header was taken and every wanted line read.
+  bool Run(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) m_size = st.st_size;
+    const bool ok = Scan(fd);
+    ::close(fd);
+    return ok;
   }
-  const Prefixes& p = GbkPrefixes();
-  const std::string &l1 = l[0], &l2 = l[1], &l3 = l[2];
-  if (l1 == p.channels + "1")
-    h.channels = 1;
-  else if (l1 == p.channels + "2")
-    h.channels = 2;
-  else
-    return false;
-  if (l2.compare(0, p.rate.size(), p.rate) != 0 || l3.compare(0, p.length.size(), p.length) != 0) return false;
-  // Numbers that are no numbers read as 0 (and a rate of 0 is refused);
-  // numbers outside the range are refused, whatever their length.
-  const std::string_view rateText = std::string_view(l2).substr(p.rate.size());
-  const std::string_view lengthText = std::string_view(l3).substr(p.length.size());
-  const decimal::Reading rate = decimal::ReadLeading(rateText, 1, std::numeric_limits<int32_t>::max());
-  const decimal::Reading length = decimal::ReadLeading(lengthText, 0, static_cast<int64_t>(data.size()));
-  if (rate.status != decimal::Status::Ok || length.status == decimal::Status::OutOfRange) return false;
-  h.rate = static_cast<int32_t>(rate.value);
-  h.length = length.value;
-  return true;
-}
 
-bool ParseSample(const std::string& data, size_t from, size_t to, int32_t& out) {
-  const decimal::Reading r = decimal::ReadLeading(std::string_view(data).substr(from, to - from),
-                                                  std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max());
-  if (r.status == decimal::Status::OutOfRange) return false;
-  out = static_cast<int32_t>(r.value);
-  return true;
-}
+ private:
+  bool Scan(int fd) {
+    // Small first pieces: a header alone costs a few kilobytes.
+    std::vector<char> piece(4096);
+    int64_t total = 0;
+    for (;;) {
+      const ssize_t got = ::read(fd, piece.data(), piece.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      if (got == 0) break;
+      total += got;
+      if (!m_done) Feed(piece.data(), static_cast<size_t>(got));
+      // A file of unknown size is read to its end: the header's length is
+      // checked against all of it.
+      if (m_failed || (m_done && m_size >= 0)) break;
+      if (piece.size() < (size_t{1} << 20)) piece.resize(piece.size() * 2);
+    }
+    if (!m_failed && !m_done && m_atLine) EndLine();  // the last line, without a break
+    if (m_failed || m_line < 3) return false;
+    if (m_size < 0 && m_header.length > total) return false;
+    return m_lines == m_wantedLines;
+  }
+
+  void Feed(const char* p, size_t n) {
+    size_t i = 0;
+    while (i < n && !m_done && !m_failed) {
+      const auto* nl = static_cast<const char*>(std::memchr(p + i, '\n', n - i));
+      const size_t end = nl ? static_cast<size_t>(nl - p) : n;
+      FeedLine(p + i, end - i);
+      i = end;
+      if (nl) {
+        EndLine();
+        ++i;
+      }
+    }
+  }
+
+  // Bytes of the current line (never its break).
+  void FeedLine(const char* p, size_t n) {
+    if (n == 0) return;
+    m_atLine = true;
+    if (m_line >= 3) {
+      FeedSample(p, n);
+      return;
+    }
+    // A header line: its start is kept (the channel line whole, up to a
+    // bound; the prefix of the other two), the rest of a number line read.
+    const size_t keep = m_line == 0 ? sizeof m_start : Prefix().size();
+    const size_t take = std::min(n, keep - std::min(keep, m_startSize));
+    std::copy(p, p + take, m_start + m_startSize);
+    m_startSize += take;
+    if (m_line == 0) m_startLong = m_startLong || take < n;
+    else m_number[0].Feed(p + take, n - take);
+  }
+
+  void FeedSample(const char* p, size_t n) {
+    if (m_header.channels == 2 && !m_comma) {
+      if (const auto* comma = static_cast<const char*>(std::memchr(p, ',', n))) {
+        const size_t c = static_cast<size_t>(comma - p);
+        m_number[0].Feed(p, c);
+        m_comma = true;
+        m_number[1].Feed(p + c + 1, n - c - 1);
+        return;
+      }
+    }
+    m_number[m_comma ? 1 : 0].Feed(p, n);
+  }
+
+  const std::string& Prefix() const { return m_line == 1 ? GbkPrefixes().rate : GbkPrefixes().length; }
+
+  void EndLine() {
+    if (m_line < 3) EndHeaderLine();
+    else EndSampleLine();
+    m_atLine = false;
+    m_startSize = 0;
+    m_startLong = false;
+    m_comma = false;
+    m_number[0] = PieceNumber();
+    m_number[1] = PieceNumber();
+  }
+
+  // The header checks: exact channel line, rate >= 1, 0 <= length <= file
+  // size (a file of unknown size is checked at its end).
+  void EndHeaderLine() {
+    const Prefixes& p = GbkPrefixes();
+    std::string_view start(m_start, m_startSize);
+    if (m_line == 0) {
+      if (!m_startLong && start.ends_with('\r')) start.remove_suffix(1);
+      if (!m_startLong && start == p.channels + "1") m_header.channels = 1;
+      else if (!m_startLong && start == p.channels + "2") m_header.channels = 2;
+      else m_failed = true;
+    } else if (start != Prefix()) {
+      m_failed = true;
+    } else if (m_line == 1) {
+      // Numbers that are no numbers read as 0 (and a rate of 0 is refused);
+      // numbers outside the range are refused, whatever their length.
+      const decimal::Reading rate = m_number[0].Read(1, std::numeric_limits<int32_t>::max());
+      m_failed = rate.status != decimal::Status::Ok;
+      m_header.rate = static_cast<int32_t>(rate.value);
+    } else {
+      const decimal::Reading length =
+          m_number[0].Read(0, m_size >= 0 ? m_size : std::numeric_limits<int64_t>::max());
+      m_failed = length.status == decimal::Status::OutOfRange;
+      m_header.length = length.value;
+    }
+    ++m_line;
+    if (m_failed || m_line < 3) return;
+    if (!m_onHeader(m_header)) m_failed = true;
+    m_wantedLines = m_wanted >= 0 ? m_wanted : m_header.length;
+    m_done = m_wantedLines == 0;
+  }
+
+  void EndSampleLine() {
+    constexpr int64_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+    decimal::Reading a, b;
+    if (m_header.channels == 1) {
+      a = m_number[0].Read(kMin, kMax);
+    } else if (!m_comma) {
+      b = m_number[0].Read(kMin, kMax);  // a line without a comma: 0 and the whole line
+    } else {
+      a = m_number[0].Read(kMin, kMax);
+      b = m_number[1].Read(kMin, kMax);
+    }
+    if (a.status == decimal::Status::OutOfRange || b.status == decimal::Status::OutOfRange ||
+        !m_onSample(static_cast<int32_t>(a.value), static_cast<int32_t>(b.value))) {
+      m_failed = true;
+      return;
+    }
+    m_done = ++m_lines == m_wantedLines;
+  }
+
+  HeaderCall m_onHeader;
+  SampleCall m_onSample;
+  int64_t m_wanted;
+  int64_t m_wantedLines = 0;
+  int64_t m_size = -1;  // the file's size; -1 when unknown
+  TxtWaveInfo m_header;
+  int m_line = 0;  // lines ended so far
+  int64_t m_lines = 0;  // sample lines read
+  bool m_atLine = false;  // bytes of a line not ended yet
+  bool m_done = false;
+  bool m_failed = false;
+  char m_start[16] = {};
+  size_t m_startSize = 0;
+  bool m_startLong = false;
+  bool m_comma = false;
+  PieceNumber m_number[2];
+};
 
 }  // namespace
 
@@ -222,11 +360,9 @@ bool WriteTxtWave2(int64_t count, const int32_t* first, const TxtWaveHeader& hea
 
 bool ReadTxtWaveHeader(const std::string& path, int32_t* channels, int32_t* rate, int64_t* length) {
   return textfile::NoThrow([&] {
-    std::string data;
-    if (!ReadAll(path, data)) return false;
-    LineCursor lines(data);
-    ParsedHeader h;
-    if (!ParseHeader(data, lines, h)) return false;
+    TxtWaveInfo h;
+    TxtWaveScanner scan([&h](const TxtWaveInfo& read) { return h = read, true; }, nullptr, 0);
+    if (!scan.Run(path)) return false;
     if (channels) *channels = h.channels;
     if (rate) *rate = h.rate;
     if (length) *length = h.length;
@@ -237,34 +373,50 @@ bool ReadTxtWaveHeader(const std::string& path, int32_t* channels, int32_t* rate
 bool ReadTxtWaveData(const std::string& path, int64_t count, int32_t* first, int32_t* second) {
   return textfile::NoThrow([&] {
     if (count < 0 || (count > 0 && !first)) return false;
-    std::string data;
-    if (!ReadAll(path, data)) return false;
-    LineCursor lines(data);
-    ParsedHeader h;
-    if (!ParseHeader(data, lines, h)) return false;
-    if (h.channels == 2 && count > 0 && !second) return false;
     int64_t i = 0;
-    bool ok = true;
-    size_t at = 0, len = 0;
-    for (; i < count && ok && lines.Next(&at, &len); ++i) {
-      if (h.channels == 1) {
-        ok = ParseSample(data, at, at + len, first[i]);
-        continue;
-      }
-      const auto* comma = static_cast<const char*>(std::memchr(data.data() + at, ',', len));
-      if (!comma) {
-        first[i] = 0;
-        ok = ParseSample(data, at, at + len, second[i]);
-      } else {
-        const size_t c = static_cast<size_t>(comma - data.data());
-        ok = ParseSample(data, at, c, first[i]) && ParseSample(data, c + 1, at + len, second[i]);
-      }
-    }
-    if (!ok) --i;
-    for (int64_t k = i; k < count; ++k) {
+    int32_t channels = 0;  // 0 until the header is taken
+    TxtWaveScanner scan(
+        [&](const TxtWaveInfo& h) {
+          if (h.channels == 2 && count > 0 && !second) return false;
+          channels = h.channels;
+          return true;
+        },
+        [&](int32_t a, int32_t b) {
+          first[i] = a;
+          if (channels == 2) second[i] = b;
+          ++i;
+          return true;
+        },
+        count);
+    const bool ok = scan.Run(path);
+    for (int64_t k = i; channels != 0 && k < count; ++k) {
       first[k] = 0;
-      if (second && h.channels == 2) second[k] = 0;
+      if (second && channels == 2) second[k] = 0;
     }
-    return ok && i == count;
+    return ok;
+  });
+}
+
+bool ReadTxtWave(const std::string& path, const std::function<bool(const TxtWaveInfo&)>& onHeader,
+                 std::vector<int32_t>* first, std::vector<int32_t>* second) {
+  return textfile::NoThrow([&] {
+    if (!first) return false;
+    first->clear();
+    if (second) second->clear();
+    int32_t channels = 0;
+    TxtWaveScanner scan(
+        [&](const TxtWaveInfo& h) {
+          channels = h.channels;
+          if (h.channels == 2 && !second) return false;
+          return !onHeader || onHeader(h);
+        },
+        [&](int32_t a, int32_t b) {
+          // Grown as the lines come: the header's length sizes nothing.
+          first->push_back(a);
+          if (channels == 2) second->push_back(b);
+          return true;
+        },
+        -1);
+    return scan.Run(path);
   });
 }

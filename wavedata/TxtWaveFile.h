@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TxtWaveHeader {
   int32_t channels = 1;
@@ -19,6 +21,10 @@ struct TxtWaveHeader {
 bool WriteTxtWave1(const std::string& path, const TxtWaveHeader& header, const int32_t* samples, int64_t count);
 bool WriteTxtWave2(int64_t count, const int32_t* first, const TxtWaveHeader& header, const std::string& path,
                    const int32_t* second);
+
+// Every reader takes the file once from its start, in pieces: what the
+// header claims never sizes an allocation, and a line of any length costs
+// no more memory than a short one.
 
 // Reads the header: line 1 exactly "通道数1" or "通道数2", line 2 "采样率" and a
 // rate from 1 to the int32 maximum, line 3 "长度" and a length from 0 to what
@@ -33,6 +39,22 @@ bool ReadTxtWaveHeader(const std::string& path, int32_t* channels, int32_t* rate
 // file meets a null second array, or when the file holds fewer than count
 // lines; the arrays are then zero past the lines read.
 bool ReadTxtWaveData(const std::string& path, int64_t count, int32_t* first, int32_t* second);
+
+// A header as read: channel count, sample rate, length (lines of samples).
+struct TxtWaveInfo {
+  int32_t channels = 0;
+  int32_t rate = 0;
+  int64_t length = 0;
+};
+// Reads a whole file in one pass: the header, checked as ReadTxtWaveHeader
+// does, goes to onHeader (may be empty; false from it refuses the file),
+// then the header's length of sample lines, read as ReadTxtWaveData reads
+// them, fill first (and second for a two-channel file, which needs it),
+// the arrays growing with the lines read. False when the header is refused
+// or the file holds fewer lines than its length; the arrays then hold what
+// was read.
+bool ReadTxtWave(const std::string& path, const std::function<bool(const TxtWaveInfo&)>& onHeader,
+                 std::vector<int32_t>* first, std::vector<int32_t>* second);
 
 namespace textfile {
 // UTF-8 <-> GBK (code page 936) through iconv. Empty on a conversion failure.

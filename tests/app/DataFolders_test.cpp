@@ -20,7 +20,8 @@ TEST(DataFolders, JoinDataFolder) {
       {"/home/u/Quivarel/", "/示波器", "/home/u/Quivarel/示波器"},
       {"/home/u/Quivarel", "/mnt/data/scope", "/mnt/data/scope"},           // absolute: as it is
       {"/home/u/Quivarel", "sub\\dir", "/home/u/Quivarel/sub/dir"},
-      {"/home/u/Quivarel", "", "/home/u/Quivarel"},
+      {"/home/u/Quivarel", ".", "/home/u/Quivarel"},
+      {"/home/u/Quivarel", "", ""},  // no folder
   };
   for (const Case& c : cases)
     EXPECT_EQ(JoinDataFolder(QString::fromUtf8(c.root), QString::fromUtf8(c.value)), QString::fromUtf8(c.joined))

@@ -226,6 +226,6 @@ TEST(HsfFilePane, ReloadAndAFolderChosenWithTheBrowseButtonRescan) {
   EXPECT_EQ(DataFolderSettingValue("/home/u/Quivarel", "/data"), "/data/.");
   EXPECT_EQ(JoinDataFolder("/home/u/Quivarel", DataFolderSettingValue("/home/u/Quivarel", "/data")), "/data");
   EXPECT_EQ(DataFolderSettingValue("/home/u/Quivarel", "/home/u/Quivarel/函数发生器"), "函数发生器");
-  EXPECT_EQ(DataFolderSettingValue("/home/u/Quivarel", "/home/u/Quivarel"), "");
+  EXPECT_EQ(DataFolderSettingValue("/home/u/Quivarel", "/home/u/Quivarel"), ".");
   EXPECT_EQ(DataFolderSettingValue("/home/u/Quivarel", "/home/u/Quivarel2/x"), "/home/u/Quivarel2/x");
 }

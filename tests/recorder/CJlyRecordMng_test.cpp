@@ -11,11 +11,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "RecorderTestFiles.h"
 #include "TestEnv.h"
+#include "platform/MessageBox.h"
 #include "recorder/CJlyRecordMng.h"
 
 namespace {
@@ -71,6 +73,29 @@ TEST(CJlyRecordMng, StartsNeverReplaceAFileAndAMissingFolderFails) {
   EXPECT_FALSE(r.mng.IsRecording());
   EXPECT_EQ(r.Write(0, 10), -1);
   EXPECT_TRUE(r.mng.StopFile());
+}
+
+// A relative or empty folder (the settings give "" while they cannot be
+// read) is refused with the write-failure message naming
+// it; nothing is written into the working folder.
+TEST(CJlyRecordMng, ARelativeOrEmptyFolderIsRefusedWithTheFolderNamed) {
+  const std::string work = testenv::makeTempDir("recwork");
+  std::filesystem::create_directory(work + "/rec");
+  testenv::WorkingFolder inWork(work);
+  for (const std::string folder : {"rec", "./rec/", ""}) {
+    SCOPED_TRACE(folder);
+    RecordingMessageBoxHandler boxes;
+    Recorder r(2);
+    r.folder = folder;
+    EXPECT_FALSE(r.mng.StartFile(recordflags::WriteFile));
+    EXPECT_FALSE(r.mng.IsRecording());
+    const std::string message = "写入记录文件失败：" + folder;
+    EXPECT_EQ(r.mng.GetFailure(), message);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{message});
+    EXPECT_EQ(r.Write(0, 10), -1);
+  }
+  EXPECT_EQ(testenv::listFolder(work), std::vector<std::string>{"rec"});
+  EXPECT_TRUE(testenv::listFolder(work + "/rec").empty());
 }
 
 TEST(CJlyRecordMng, RollsOverInWholeBlocksAndTheFilesTogetherHoldTheInput) {

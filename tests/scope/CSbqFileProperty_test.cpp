@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <functional>
 
 #include "SbqFilePaneTest.h"
 #include "TestEnv.h"
@@ -105,6 +106,69 @@ TEST_F(SbqFilePaneTest, OpenFailureNamesThePathAndAChosenFolderReadsBack) {
     ASSERT_TRUE(ReadDataFolder(app->m_regKey, "sbqfiledirtory", readBack));
     EXPECT_EQ(readBack, chosen);
     EXPECT_EQ(tree.Lines(), (QStringList{QFileInfo(chosen).fileName(), "  txt文件", "    w.txt"}));
+  }
+}
+
+// A folder typed into the edit (relative, empty or absolute) is the folder
+// listed, shown and stored: a pane made again from the settings, as at the
+// next start, reads back that folder and lists the same tree.
+TEST_F(SbqFilePaneTest, ATypedFolderIsListedAndReadBackAsItself) {
+  const QString work = QString::fromStdString(testenv::makeTempDir("typed"));
+  const QString elsewhere = QString::fromStdString(testenv::makeTempDir("typedabs")) + "/abs";
+  Touch(work + "/x/w.txt");
+  Touch(elsewhere + "/v.txt");
+  testenv::WorkingFolder inWork(work.toStdString());
+  struct Case {
+    QString typed, folder;
+    QStringList lines;
+  };
+  const Case cases[] = {
+      {"x", work + "/x", {"x", "  txt文件", "    w.txt"}},
+      {"", "", {}},
+      {elsewhere, elsewhere, {"abs", "  txt文件", "    v.txt"}},
+      {"x/../x/", work + "/x", {"x", "  txt文件", "    w.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    TypeFolder(c.typed);
+    EXPECT_EQ(pane->Folder(), c.folder);
+    EXPECT_EQ(pane->FolderEdit()->text(), c.folder);
+    EXPECT_EQ(tree.Lines(), c.lines);
+    CSbqFileProperty again(Frame(), &app->m_regKey);
+    ASSERT_TRUE(again.Create("数据记录", nullptr, 1));
+    EXPECT_EQ(again.Folder(), c.folder);
+    EXPECT_EQ(again.FolderEdit()->text(), c.folder);
+    EXPECT_EQ(FilePaneDriver(again.Tree()).Lines(), c.lines);
+  }
+}
+
+// The pane's focus goes to its tree: a click on the pane's own area or its
+// caption, or the focus given to the pane, and the keys then move the tree's
+// current item. The folder edit takes a click itself.
+TEST_F(SbqFilePaneTest, TheFocusOfThePaneGoesToItsTree) {
+  for (const char* n : {"a.txt", "b.txt"}) Touch(folder + "/" + n);
+  ClickReload();
+  pane->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pane->window()));
+  const QPoint caption(pane->width() / 2, pane->Client()->geometry().top() / 2);
+  struct Case {
+    const char* name;
+    std::function<void()> give;
+  };
+  const Case cases[] = {
+      {"the pane's own area", [&] { QTest::mouseClick(pane->Client(), Qt::LeftButton, {}, QPoint(0, 1)); }},
+      {"the caption", [&] { QTest::mouseClick(pane, Qt::LeftButton, {}, caption); }},
+      {"the focus given to the pane", [&] { pane->setFocus(Qt::OtherFocusReason); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::mouseClick(pane->FolderEdit(), Qt::LeftButton);
+    ASSERT_TRUE(pane->FolderEdit()->hasFocus());
+    c.give();
+    EXPECT_TRUE(pane->Tree()->hasFocus());
+    pane->Tree()->setCurrentItem(tree.Find("a.txt"));
+    QTest::keyClick(pane->window()->windowHandle(), Qt::Key_Down);  // to whatever has the focus
+    EXPECT_EQ(pane->Tree()->currentItem(), tree.Find("b.txt"));
   }
 }
 

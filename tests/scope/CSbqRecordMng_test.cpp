@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <regex>
@@ -209,6 +210,31 @@ TEST(CSbqRecordMng, AFolderPathThatIsAFileEndsTheGrabWithAMessageAndTheNotice) {
   EXPECT_TRUE(g.mng.GetFailure().empty());
   g.Deliver(&block, nullptr);
   EXPECT_EQ(grabfiles::TxtFiles(g.folder).size(), 1u);
+}
+
+// A relative or empty folder (the settings give "" while they cannot be
+// read) is refused: the grab ends with the write-failure message
+// naming the folder, and nothing is written into the working folder.
+TEST(CSbqRecordMng, ARelativeOrEmptyFolderEndsTheGrabWithTheFolderNamed) {
+  const std::string work = testenv::makeTempDir("grabwork");
+  std::filesystem::create_directory(work + "/grabs");
+  testenv::WorkingFolder inWork(work);
+  const std::vector<int32_t> block = Ramp(0, 4);
+  for (const std::string folder : {"grabs", "./grabs/", ""}) {
+    SCOPED_TRACE(folder);
+    RecordingMessageBoxHandler boxes;
+    Grab g;
+    g.mng.SetFolderSource([folder] { return folder; });
+    g.Start(true, false, 2);
+    g.Deliver(&block, nullptr);
+    EXPECT_FALSE(g.mng.IsGrabbing());
+    QApplication::processEvents();
+    EXPECT_EQ(g.log, (std::vector<std::string>{"acquisition", "data"}));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"写入抓帧文件失败：" + folder});
+    EXPECT_TRUE(g.mng.GetFiles().empty());
+  }
+  EXPECT_EQ(testenv::listFolder(work), std::vector<std::string>{"grabs"});
+  EXPECT_TRUE(testenv::listFolder(work + "/grabs").empty());
 }
 
 namespace {

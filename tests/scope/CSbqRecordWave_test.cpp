@@ -5,6 +5,7 @@
 #include "scope/CSbqRecordWave.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -56,10 +57,36 @@ class PlaybackTest : public ScopeTest {
     std::ofstream(p, std::ios::binary) << textfile::GbkFromUtf8(text);
     return p;
   }
+  // One box: the path, captioned as an open failure.
+  void ExpectRefusalBox(const std::string& path) {
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << ::testing::PrintToString(boxes.Texts());
+    EXPECT_EQ(boxes.Boxes()[0].text, path);
+    EXPECT_EQ(boxes.Boxes()[0].title, "打开文件失败");
+  }
   std::pair<bool, bool> Views() const { return {Frame()->m_viewsMng.IsCh1On(), Frame()->m_viewsMng.IsCh2On()}; }
 
   std::string dir = testenv::makeTempDir("play");
   std::unique_ptr<CSbqRecordWave> wave;
+};
+
+// The rise of this process's peak resident memory since construction, in
+// bytes: the kernel's high-water mark, reset to what is resident now.
+class PeakRise {
+ public:
+  PeakRise() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    m_start = HighWater();
+  }
+  int64_t Bytes() const { return HighWater() - m_start; }
+
+ private:
+  static int64_t HighWater() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    return -1;
+  }
+  int64_t m_start = 0;
 };
 
 std::vector<int32_t> Samples(int32_t from, int32_t step, int64_t n) {
@@ -96,6 +123,9 @@ TEST_F(PlaybackTest, AOneChannelFileSwitchesOnlyCh1On) {
   EXPECT_FALSE(WaveformView()->m_bCh2On);
 }
 
+// A file that does not read is refused with a box showing its path, as a
+// file that cannot be opened is; a file that another source keeps from
+// playing back gets only that source's message.
 TEST_F(PlaybackTest, RefusalsAndFilesThatDoNotRead) {
   struct Case {
     const char* name;
@@ -105,6 +135,7 @@ TEST_F(PlaybackTest, RefusalsAndFilesThatDoNotRead) {
     std::vector<std::vector<int32_t>> delivered;  // the entries' samples
   } cases[] = {
       {"no header", "1\r\n2\r\n3\r\n", false, 0, {}},
+      {"no bytes", "", false, 0, {}},
       {"three channels", "通道数3\r\n采样率48000\r\n长度1\r\n1\r\n", false, 0, {}},
       {"rate 0", "通道数1\r\n采样率0\r\n长度1\r\n1\r\n", false, 0, {}},
       {"length past the file", "通道数1\r\n采样率48000\r\n长度999999999\r\n1\r\n", false, 0, {}},
@@ -120,9 +151,12 @@ TEST_F(PlaybackTest, RefusalsAndFilesThatDoNotRead) {
     Frame()->m_viewsMng.DisableCh1();
     Frame()->m_viewsMng.EnableCh2();
     g_delivered.clear();
+    boxes.Clear();
     const std::string path = Write("case.txt", c.text);
     EXPECT_EQ(wave->LoadTxtFile(path), c.loads);
     EXPECT_EQ(Views(), c.viewsSwitched ? std::make_pair(true, c.viewsSwitched == 2) : std::make_pair(false, true));
+    if (!c.loads) ExpectRefusalBox(path);
+    else EXPECT_TRUE(boxes.Texts().empty());
     if (c.delivered.empty()) {
       EXPECT_TRUE(g_delivered.empty());
       continue;
@@ -134,8 +168,10 @@ TEST_F(PlaybackTest, RefusalsAndFilesThatDoNotRead) {
     EXPECT_TRUE(Frame()->PlayTxtFile(path));
     Pump();
   }
-  EXPECT_TRUE(boxes.Texts().empty());
+  boxes.Clear();
   EXPECT_FALSE(wave->LoadTxtFile(dir + "/missing.txt"));
+  ExpectRefusalBox(dir + "/missing.txt");
+  boxes.Clear();
 
   // While the demo runs nothing is read and the views stay as they are.
   const std::string good = Write("good.txt", "通道数1\r\n采样率100\r\n长度1\r\n1\r\n");
@@ -148,4 +184,21 @@ TEST_F(PlaybackTest, RefusalsAndFilesThatDoNotRead) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"请先关闭仿真功能！"});
   EXPECT_TRUE(g_delivered.empty());
   EXPECT_EQ(Views(), std::make_pair(false, true));
+}
+
+// A 256 MiB sparse file whose header claims 268435392 two-channel lines and
+// holds one: refused once its lines run out, having held only what it
+// holds (the high-water mark rises by a fraction of what the claim would
+// take: 2 GiB of samples).
+TEST_F(PlaybackTest, AFileClaimingMoreLinesThanItHoldsIsRefusedWithoutTheirMemory) {
+  const std::string path = Write("sparse.txt", "通道数2\r\n采样率48000\r\n长度268435392\r\n1,2\r\n");
+  ASSERT_EQ(truncate(path.c_str(), int64_t{256} << 20), 0);
+  Frame()->m_viewsMng.DisableCh1();
+  const PeakRise peak;
+  ASSERT_GE(peak.Bytes(), 0) << "no high-water mark in /proc/self/status";
+  EXPECT_FALSE(wave->LoadTxtFile(path));
+  EXPECT_LT(peak.Bytes(), int64_t{200} << 20);
+  EXPECT_TRUE(g_delivered.empty());
+  EXPECT_EQ(Views(), std::make_pair(true, true)) << "the header read: the views switched";
+  ExpectRefusalBox(path);
 }

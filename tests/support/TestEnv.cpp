@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,25 @@ std::string tmpDir() { return g_root + "/tmp"; }
 
 std::string sourceDir() { return envOr("QUIVAREL_SOURCE_DIR", QUIVAREL_SOURCE_DIR_DEFAULT); }
 std::string binaryDir() { return envOr("QUIVAREL_BINARY_DIR", QUIVAREL_BINARY_DIR_DEFAULT); }
+
+WorkingFolder::WorkingFolder(const std::string& folder) {
+  std::error_code ec;
+  m_previous = fs::current_path(ec).string();
+  fs::current_path(folder);
+}
+
+WorkingFolder::~WorkingFolder() {
+  std::error_code ec;
+  fs::current_path(m_previous, ec);
+}
+
+std::vector<std::string> listFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string makeTempDir(const std::string& prefix) {
   std::string buf = g_root + "/" + prefix + "-XXXXXX";

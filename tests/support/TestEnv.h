@@ -3,6 +3,7 @@
 // XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR below one folder, removed at exit.
 
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -23,6 +24,21 @@ std::string binaryDir();
 
 // A new empty folder below root() for one test.
 std::string makeTempDir(const std::string& prefix = "t");
+
+// The rest of a scope runs in another working folder, restored at its end.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& folder);
+  ~WorkingFolder();
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::string m_previous;
+};
+
+// The names of a folder's entries, sorted (none for a missing folder).
+std::vector<std::string> listFolder(const std::string& folder);
 
 // Runs a shell command line of the test's own making; returns its exit status
 // (-1 when it could not run). Output is captured into *out when given.

@@ -68,3 +68,21 @@ TEST(TimeNamedFile, AMissingFolderFailsWithoutTryingOtherNames) {
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(path, "unchanged");
 }
+
+// Only an absolute folder takes new files: a relative or empty one (what an
+// unreadable setting gives) would put them into the working folder.
+TEST(TimeNamedFile, ARelativeOrEmptyFolderIsRefusedAndNothingLandsInTheWorkingFolder) {
+  const std::string work = testenv::makeTempDir("tnwork");
+  ASSERT_EQ(mkdir((work + "/sub").c_str(), 0700), 0);
+  testenv::WorkingFolder inWork(work);
+  for (const char* folder : {"", "sub", "sub/", "./sub", "."}) {
+    std::string path = "unchanged";
+    errno = 0;
+    EXPECT_EQ(timenamed::CreateUnique(folder, "a", ".wav", &path), -1) << '"' << folder << '"';
+    EXPECT_EQ(errno, EINVAL) << '"' << folder << '"';
+    EXPECT_EQ(path, "unchanged");
+  }
+  EXPECT_EQ(testenv::listFolder(work), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(testenv::listFolder(work + "/sub").empty());
+  EXPECT_TRUE(timenamed::TakesNewFiles(work + "/sub"));
+}

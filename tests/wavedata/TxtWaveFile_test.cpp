@@ -1,8 +1,10 @@
 #include "wavedata/TxtWaveFile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestEnv.h"
@@ -81,6 +83,14 @@ TEST(TxtWaveFile, ReaderCases) {
       {"rate wrapping 2^64", kChannels + "1\n" + kRate + "18446744073709551716\n" + kLength + "1\n1\n", false, 0, false, {}, {}},
       {"UTF-8 header", "通道数1\n采样率100\n长度1\n1\n", false, 0, false, {}, {}},
       {"two lines only", kChannels + "1\n" + kRate + "100\n", false, 0, false, {}, {}},
+      // Lines and fields of any length, read in pieces as a whole text is.
+      {"long fields", h1 + "4\r\n" + std::string(3 << 20, ' ') + "-17\r\n" + std::string(40, '0') + "42x\r\n+000\r\n-" +
+           std::string(30, '0') + "2147483648\r\n", true, 4, true, {-17, 42, 0, -2147483647 - 1}, {}},
+      {"long lines of NULs", h2 + "3\n5," + std::string(3 << 20, '\0') + "\n" + std::string(2 << 20, '\0') + ",7\n" +
+           std::string(1 << 20, '\0'), true, 3, true, {5, 0, 0}, {0, 7, 0}},
+      {"a long number past the range", h1 + "1\r\n" + std::string(50, '9') + "\r\n", true, 1, false, {0}, {}},
+      {"a long rate field", kChannels + "1\n" + kRate + std::string(2 << 20, ' ') + "100\n" + kLength + "1\n1\n", true, 1,
+       true, {1}, {}},
   };
   for (const Case& c : cases) {
     const std::string p = Dir() + "/case.txt";
@@ -100,6 +110,53 @@ TEST(TxtWaveFile, ReaderCases) {
     if (ch == 2) {
       EXPECT_EQ(y, c.second) << c.name;
     }
+    // The one-pass reader: the same header and, when they read, the same
+    // samples, in arrays grown to them.
+    std::vector<int32_t> u(7, 99), v(7, 99);
+    TxtWaveInfo info;
+    EXPECT_EQ(ReadTxtWave(p, [&info](const TxtWaveInfo& h) { return info = h, true; }, &u, &v), c.data) << c.name;
+    EXPECT_EQ(std::make_tuple(info.channels, info.rate, info.length), std::make_tuple(ch, rate, len)) << c.name;
+    if (!c.data) continue;
+    EXPECT_EQ(u, c.first) << c.name;
+    EXPECT_EQ(v, ch == 2 ? c.second : std::vector<int32_t>{}) << c.name;
   }
   EXPECT_FALSE(ReadTxtWaveHeader(Dir() + "/missing.txt", nullptr, nullptr, nullptr));
+}
+
+// The one-pass reader stops at a refusing header call, and a two-channel
+// file needs its second array.
+TEST(TxtWaveFile, OnePassReaderRefusals) {
+  const std::string p = Dir() + "/refusals.txt";
+  const int32_t a[] = {1, 2}, b[] = {3, 4};
+  ASSERT_TRUE(WriteTxtWave2(2, a, TxtWaveHeader{2, 100}, p, b));
+  std::vector<int32_t> u, v;
+  int headers = 0;
+  EXPECT_FALSE(ReadTxtWave(p, [&headers](const TxtWaveInfo&) { return ++headers, false; }, &u, &v));
+  EXPECT_EQ(headers, 1);
+  EXPECT_TRUE(u.empty() && v.empty());
+  EXPECT_FALSE(ReadTxtWave(p, {}, &u, nullptr));
+  EXPECT_TRUE(ReadTxtWave(p, {}, &u, &v));
+  EXPECT_EQ(u, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(v, (std::vector<int32_t>{3, 4}));
+  EXPECT_FALSE(ReadTxtWave(Dir() + "/missing.txt", {}, &u, &v));
+}
+
+// A stream (no size to check the length against) is read to its end and
+// checked against all of it.
+TEST(TxtWaveFile, AStreamIsCheckedAgainstAllOfIt) {
+  const std::string h = kChannels + "1\n" + kRate + "100\n" + kLength;
+  for (const auto& [text, reads] : {std::pair<std::string, bool>{h + "2\n5\n6\n", true}, {h + "99\n5\n6\n", false}}) {
+    std::vector<int32_t> u;
+    for (int pass = 0; pass < 2; ++pass) {
+      int fds[2];
+      ASSERT_EQ(pipe(fds), 0);
+      ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      close(fds[1]);
+      const std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
+      const bool read = pass == 0 ? ReadTxtWaveHeader(path, nullptr, nullptr, nullptr) : ReadTxtWave(path, {}, &u, nullptr);
+      EXPECT_EQ(read, reads) << text;
+      close(fds[0]);
+    }
+    EXPECT_EQ(u, (std::vector<int32_t>{5, 6})) << "what the stream held";
+  }
 }
