@@ -1,7 +1,8 @@
 // The analysis view on the real calculation pipeline (trigger off): its
 // tracks hold what numpy computes from the same samples (amplitude spectra
 // linear and in dB, Welch power, correlations), results reach only the track
-// of the key they were registered under, the view holds exactly the
+// of the key they were registered under, a type change leaves every track
+// with its new type's colour and axis, the view holds exactly the
 // subscriptions its state asks for, and the traces are drawn in their
 // colours at the right columns.
 
