@@ -7,10 +7,12 @@
 #include "framework/Document.h"
 #include "framework/FrameWnd.h"
 
-void CFilterView::OnDraw(QPainter& painter) {
+void CFilterView::OnDraw(QPainter& painter) { DrawBlack(painter, rect()); }
+
+void CFilterView::DrawBlack(QPainter& painter, const QRect& area) {
   QBrush old = painter.brush();
   painter.setBrush(Qt::black);
-  painter.drawRect(rect());
+  painter.drawRect(area);
   painter.setBrush(old);
 }
 

@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "plot/AdvPlotAccessible.h"
@@ -459,13 +460,21 @@ bool AdvPlot::DrawXAxis(QPainter& p) {
     const int32_t h = BeginLabels(p, a.labelFontFace, a.labelFontHeight, a.labelColour, L.step,
                                   L.plain ? nullptr : &a.labelPrecision);
     const bool exponent = !L.plain && LabelUsesExponent(L.step);
-    const int32_t half = TruncPixel(pp / 2);
     const int32_t bottom = a.band.bottom;
+    std::vector<AxisText> labels;
+    int32_t widest = 0;
     for (int32_t i = 0; i <= n; ++i) {
-      const int32_t xi = TruncPixel(r.left + i * pp);
       const double value = L.offset + i * L.step;
-      const AxisText t = L.plain ? AxisText{FormatFixed(value, a.labelFieldWidth, a.labelPrecision), {}}
-                                 : FormatAxisLabel(value, a.ladderIndex, a.labelFieldWidth, a.labelPrecision);
+      labels.push_back(L.plain ? AxisText{FormatFixed(value, a.labelFieldWidth, a.labelPrecision), {}}
+                               : FormatAxisLabel(value, a.ladderIndex, a.labelFieldWidth, a.labelPrecision));
+      if (L.plain) widest = std::max(widest, TextWidth(p, labels.back().mantissa));
+    }
+    // Plain labels (any width) thin out where they would run into each other.
+    const int32_t stride = L.plain ? LabelStride(widest, TextWidth(p, "0"), pp, n) : 1;
+    const int32_t half = TruncPixel(stride * pp / 2);
+    for (int32_t i = 0; i <= n; i += stride) {
+      const int32_t xi = TruncPixel(r.left + i * pp);
+      const AxisText& t = labels[static_cast<size_t>(i)];
       if (!exponent) {
         p.drawText(QRect(xi - half, y0 + 2, 2 * half, bottom - y0 - 2),
                    Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, ToQString(t.mantissa));
@@ -498,13 +507,27 @@ bool AdvPlot::DrawXAxis(QPainter& p) {
 
 bool AdvPlot::DrawTitle(QPainter& p) {
   if (!m_title.visible) return true;
+  const std::array<CornerLine, 6> corners = CornerLines(p);
   const int32_t bh = m_title.band.Height();
   p.setFont(MakeFont(m_title.fontFace, std::min(m_title.fontHeight, bh / 2), 100));
   p.setPen(QColorFromColorRef(m_title.colour));
   const int32_t cy = TextHeight(p);
   const int32_t top = bh / 2 - cy / 2;
-  p.drawText(QRect(0, top, m_layout.client.Width(), (bh - bh / 2 + cy / 2) - top),
-             Qt::AlignCenter | Qt::TextSingleLine, ToQString(m_title.text));
+  const int32_t W = m_layout.client.Width();
+  // Centred, or moved aside just far enough to keep clear of the read-outs
+  // beside it, where there is room between them.
+  const int32_t tw = TextWidth(p, m_title.text);
+  int32_t from = 0, to = W;
+  const QRect rows(0, top, W, (bh - bh / 2 + cy / 2) - top);
+  for (const CornerLine& c : corners) {
+    if (c.extent.isEmpty() || c.side == 0 || !c.extent.intersects(rows)) continue;
+    if (c.side < 0) from = std::max(from, c.extent.right() + 1 + cy / 2);
+    if (c.side > 0) to = std::min(to, c.extent.left() - cy / 2);
+  }
+  const int32_t centred = (W - tw) / 2;
+  const int32_t x = to - from >= tw ? std::clamp(centred, from, to - tw) : centred;
+  const QRect box = x == centred ? rows : QRect(x, top, tw, rows.height());
+  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, ToQString(m_title.text));
   return true;
 }
 
@@ -586,27 +609,34 @@ std::vector<std::string> AdvPlot::ShownReadouts() {
   return texts;
 }
 
-bool AdvPlot::DrawCornerTexts(QPainter& p) {
-  if (m_topLeft.empty() && m_topRight.empty() && m_topCenter.empty()) return true;
+std::array<AdvPlot::CornerLine, 6> AdvPlot::CornerLines(QPainter& p) {
+  std::array<CornerLine, 6> lines{};
+  if (m_topLeft.empty() && m_topRight.empty() && m_topCenter.empty()) return lines;
   p.setFont(MakeFont("Times New Roman", m_cornerTextHeight, 100));
-  p.setPen(QColorFromColorRef(m_cornerColour));
   const int32_t h = TextHeight(p), W = m_layout.client.Width();
-  struct Corner {
-    const std::string& text;
-    QRect rect;
-    int align;
+  auto width = [&p](const std::string& t) { return t.empty() ? 0 : TextWidth(p, t); };
+  // The second lines sit under their first lines; the right lines move down
+  // while they would run into the left ones.
+  const int32_t r = h * RightCornerShift({width(m_topLeft), width(m_topLeft2)},
+                                         {width(m_topRight), width(m_topRight2)}, W, h);
+  auto line = [&](const std::string& text, int32_t top, int side) {
+    const int32_t w = width(text);
+    const int32_t x = side < 0 ? 2 : side > 0 ? W - 2 - w : (W - w) / 2;
+    const QRect rect = side < 0 ? QRect(2, top, W - 2, h) : side > 0 ? QRect(0, top, W - 2, h) : QRect(0, top, W, h);
+    const int align = side < 0 ? Qt::AlignLeft : side > 0 ? Qt::AlignRight : Qt::AlignHCenter;
+    return CornerLine{&text, rect, align, text.empty() ? QRect() : QRect(x, top, w, h), side};
   };
-  // The second lines sit under their first lines.
-  const Corner corners[] = {
-      {m_topLeft, QRect(2, 2, W - 2, h), Qt::AlignLeft},
-      {m_topLeft2, QRect(2, h + 2, W - 2, h), Qt::AlignLeft},
-      {m_topRight, QRect(0, 2, W - 2, h), Qt::AlignRight},
-      {m_topRight2, QRect(0, h + 2, W - 2, h), Qt::AlignRight},
-      {m_topCenter, QRect(0, 2, W, h), Qt::AlignHCenter},
-      {m_topCenter2, QRect(0, h + 2, W, h), Qt::AlignHCenter},
-  };
-  for (const Corner& c : corners)
-    if (!c.text.empty()) p.drawText(c.rect, c.align | Qt::AlignTop | Qt::TextDontClip, ToQString(c.text));
+  lines = {line(m_topLeft, 2, -1),         line(m_topLeft2, h + 2, -1),  line(m_topRight, r + 2, 1),
+           line(m_topRight2, r + h + 2, 1), line(m_topCenter, 2, 0),      line(m_topCenter2, h + 2, 0)};
+  return lines;
+}
+
+bool AdvPlot::DrawCornerTexts(QPainter& p) {
+  const std::array<CornerLine, 6> lines = CornerLines(p);
+  p.setPen(QColorFromColorRef(m_cornerColour));
+  for (const CornerLine& c : lines)
+    if (c.text && !c.text->empty())
+      p.drawText(c.rect, c.align | Qt::AlignTop | Qt::TextDontClip, ToQString(*c.text));
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPen>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -297,6 +298,18 @@ class AdvPlot : public QWidget {
   bool DrawLegendShadow(QPainter& p);
   bool DrawLegend(QPainter& p);
   bool DrawCornerTexts(QPainter& p);
+  // Each corner text's line at this paint (top-left, its second line,
+  // top-right, its second line, top-centre, its second line): where it is
+  // drawn, its alignment, the extent of its text (empty when not drawn) and
+  // its side (-1 left, 1 right, 0 centre). Sets the corner texts' font.
+  struct CornerLine {
+    const std::string* text = nullptr;
+    QRect rect;
+    int align = 0;
+    QRect extent;
+    int side = 0;
+  };
+  std::array<CornerLine, 6> CornerLines(QPainter& p);
   bool DrawSelection(QPainter& p, QImage& frame);
   void SetBandText(std::string* slot, const std::string& text, bool redraw, const IRect& band);
   void SetCornerText(std::string* slot, const std::string& text, bool redraw);

@@ -56,6 +56,28 @@ std::vector<int32_t> XMinorTicks(const IRect& plot, double p, int32_t n) {
   return out;
 }
 
+int32_t LabelStride(int32_t widest, int32_t gap, double pixelsPerDivision, int32_t divisions) {
+  const double room = static_cast<double>(widest) + gap;
+  if (!(pixelsPerDivision > 0) || divisions < 1 || room <= pixelsPerDivision) return 1;
+  const double need = std::ceil(room / pixelsPerDivision);
+  if (need > divisions) return divisions + 1;  // the first label alone
+  const auto least = static_cast<int32_t>(need);
+  for (int32_t k = least; k <= divisions; ++k)
+    if (divisions % k == 0) return k;
+  return least;
+}
+
+int32_t RightCornerShift(const std::array<int32_t, 2>& left, const std::array<int32_t, 2>& right, int32_t width,
+                         int32_t gap) {
+  auto tooClose = [&](int32_t l, int32_t r) { return l > 0 && r > 0 && 2 + l + gap > width - 2 - r; };
+  for (int32_t shift = 0; shift < 2; ++shift) {
+    bool clear = true;
+    for (int32_t line = 0; line + shift < 2; ++line) clear = clear && !tooClose(left[line + shift], right[line]);
+    if (clear) return shift;
+  }
+  return 2;
+}
+
 int32_t YLabelRow(const IRect& plot, double p, int32_t i) { return plot.bottom - TruncPixel(i * p); }
 
 namespace {

@@ -29,6 +29,19 @@ std::vector<int32_t> YMinorTicks(const IRect& plot, double pixelsPerDivision, in
 // X minor ticks: x_i + k x p / 5 (k = 0..4) within plot left .. plot right.
 std::vector<int32_t> XMinorTicks(const IRect& plot, double pixelsPerDivision, int32_t divisions);
 
+// Every how many divisions plain X labels are drawn: 1 while the widest
+// label stays gap pixels clear of its neighbours, else the fewest divisions
+// that keep it so, a divisor of the division count where one fits (both
+// ends keep their labels).
+int32_t LabelStride(int32_t widest, int32_t gap, double pixelsPerDivision, int32_t divisions);
+
+// How many lines the top-right corner texts move down (0 to 2) so that none
+// comes within gap pixels of the top-left text on its line. left and right
+// are the widths of each side's first and second line (0 for an empty
+// line); the left lines start at x = 2, the right ones end at width - 2.
+int32_t RightCornerShift(const std::array<int32_t, 2>& left, const std::array<int32_t, 2>& right, int32_t width,
+                         int32_t gap);
+
 // The row of label i of a Y axis: plot bottom - trunc(i x p).
 int32_t YLabelRow(const IRect& plot, double pixelsPerDivision, int32_t i);
 

@@ -19,6 +19,9 @@ namespace {
 constexpr int32_t kCombinedMask = 0x3C;
 const char* const kCh1 = "CH1";
 const char* const kCh2 = "CH2";
+// The read-outs of a channel that shows nothing (as the view opens).
+const char* const kCh1Idle = "CH1: 最大值 0 mV  最小值 0 mV 峰峰值 0 mV";
+const char* const kCh2Idle = "CH2: 最大值 0 mV 最小值 0 mV 峰峰值 0 mV";
 const char* const kCombined = "合成";
 
 TempFileMng* AppTempFiles() {
@@ -85,8 +88,8 @@ void CSbqBoxingView::OnInitialUpdate() {
   p->SetRightCaption("100mV/格", false);
   p->SetYCaptionFontHeight(20);
   p->SetXCaptionFontHeight(20);
-  p->SetReadoutTopLeft("CH1: 最大值 0 mV  最小值 0 mV 峰峰值 0 mV", false);
-  p->SetReadoutTopRight("CH2: 最大值 0 mV 最小值 0 mV 峰峰值 0 mV", false);
+  p->SetReadoutTopLeft(kCh1Idle, false);
+  p->SetReadoutTopRight(kCh2Idle, false);
   {
     std::lock_guard<std::recursive_mutex> g(p->Lock());
     for (YAxisInfo* ax : {&p->LeftAxis(), &p->RightAxis()})
@@ -181,12 +184,27 @@ void CSbqBoxingView::SwitchOff(int32_t channel) {
     if (plain) m_nDataSource &= ~channel;
   }
   Resubscribe();  // from here on no block of the channel reaches the view
-  if (plain)
+  if (plain) {
     m_waveMng.RemoveTrack(first ? kCh1 : kCh2);
-  else if (!otherOn)
+    ClearReadout(channel);
+  } else if (!otherOn) {
     m_waveMng.RemoveTrack(kCombined);
+    ClearReadout(ChannelCh1);
+    ClearReadout(ChannelCh2);
+  }
   m_plot->Invalidate();
   NotifyPane();
+}
+
+void CSbqBoxingView::ClearReadout(int32_t channel) {
+  std::lock_guard<std::recursive_mutex> g(m_plot->Lock());
+  if (channel == ChannelCh1) {
+    m_plot->SetReadoutTopLeft(kCh1Idle, false);
+    m_plot->SetReadoutTopLeft2("", false);
+  } else {
+    m_plot->SetReadoutTopRight(kCh2Idle, false);
+    m_plot->SetReadoutTopRight2("", false);
+  }
 }
 
 bool CSbqBoxingView::SetDataSource(int32_t source) {

@@ -1,7 +1,8 @@
 #pragma once
 // The oscilloscope's waveform view: CH1 and CH2, or one combined channel
 // (sum, the two differences, product), as traces of an oscilloscope screen,
-// with maximum, minimum, peak-to-peak and frequency read-outs.
+// with maximum, minimum, peak-to-peak and frequency read-outs; a channel
+// switched off shows the read-out of an idle channel again.
 //
 // Subscriptions: the view holds one handle per subscription it made (CH1,
 // CH2, combined); every switch recomputes what it should hold from its state
@@ -84,6 +85,9 @@ class CSbqBoxingView : public CSbqBasicView {
   // A channel switched on or off (the CH1 and CH2 switches).
   bool SwitchOn(int32_t channel);
   void SwitchOff(int32_t channel);
+  // The channel's (1 or 2) read-out lines back to those of a view with
+  // nothing to show.
+  void ClearReadout(int32_t channel);
   // Brings the three handles in line with the state (UI thread).
   void Resubscribe();
   void SetTitleOfSource(int32_t source);

@@ -91,15 +91,15 @@ int CSbqComCapProperty::ComPortFoundCallback(void* user, const char* portName) {
 }
 
 int32_t CSbqComCapProperty::PortOfText(const QString& text) {
-  if (text.size() != 4 && text.size() != 5) return 0;
   if (text.left(3).compare(QStringLiteral("COM"), Qt::CaseInsensitive) != 0) return 0;
-  int32_t port = 0;
-  for (qsizetype i = 3; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < u'0' || c > u'9') return 0;
-    port = port * 10 + (c - u'0');
-  }
-  return port;
+  const QString digits = text.mid(3);
+  if (digits.isEmpty()) return 0;
+  for (const QChar c : digits)
+    if (c.unicode() < u'0' || c.unicode() > u'9') return 0;
+  int64_t port = 0;
+  if (!decimal::ReadWhole(digits.toStdString(), SerialPortTable::kFirstPort, SerialPortTable::kLastPort, &port))
+    return 0;
+  return static_cast<int32_t>(port);
 }
 
 bool CSbqComCapProperty::IsSampleFormatAllowed(int32_t bits, bool isSigned) { return bits != 32 || isSigned; }

@@ -76,7 +76,8 @@ class CSbqComCapProperty : public SbqGridSet<CSbqAbstProperty> {
   using PortEnumerator = bool (*)(::ComPortFoundCallback callback, void* user);
   static void SetPortEnumerator(PortEnumerator enumerator);
 
-  // The port of a "COMn" text: n of 1 to 99, 0 when the text is no such name.
+  // The port of a "COMn" text: n any number of the port table (1 to 1024),
+  // as the port list offers them; 0 when the text is no such name.
   static int32_t PortOfText(const QString& text);
   // Whether a sample width and sign can go together (32 bits are signed only).
   static bool IsSampleFormatAllowed(int32_t bits, bool isSigned);

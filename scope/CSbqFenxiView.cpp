@@ -1,6 +1,7 @@
 #include "scope/CSbqFenxiView.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -124,6 +125,13 @@ Look LookOf(int32_t type, int32_t channel, bool phaseTrack) {
 }
 
 }  // namespace
+
+std::array<CSbqFenxiView::TrackLook, 2> CSbqFenxiView::LooksOf(int32_t type, int32_t channel) {
+  const TrackNames names = NamesOf(type, channel);
+  const Look first = LookOf(type, channel, type == AnalysisPhase);
+  const Look second = LookOf(type, channel, true);
+  return {TrackLook{names.first, first.colour, first.axis}, TrackLook{names.second, second.colour, second.axis}};
+}
 
 CSbqFenxiView::CSbqFenxiView() : CSbqBasicView(kDialogId), m_waveMng(AppTempFiles()) {
   m_plot = new AdvMathPlot(this);
@@ -252,22 +260,16 @@ void CSbqFenxiView::Resubscribe() {
     if (held.sub.Active() && want.on && held.sub.Key() == want.key && held.sub.Filter() == want.filter.get() &&
         held.type == type && held.window == window && SameLengths(type, held.lengths, lengths))
       return;
-    const TrackNames old = held.sub.Active() ? NamesOf(held.type, held.sub.Key()) : TrackNames{};
+    const int32_t oldType = held.type, oldKey = held.sub.Active() ? held.sub.Key() : 0;
     held.sub.Reset();
-    TrackNames now;
     if (want.on) {
       held.sub = SbqSubscription::Spectrum(m_pCalCenter, want.key, want.filter, type, window, lengths, this,
                                            &SpectrumCallback);
       held.type = type;
       held.window = window;
       held.lengths = lengths;
-      if (held.sub.Active()) now = NamesOf(type, want.key);
     }
-    // A trace whose subscription went (or now writes other names) goes too.
-    for (const char* name : {old.first, old.second}) {
-      if (!*name) continue;
-      if (std::string_view(name) != now.first && std::string_view(name) != now.second) m_waveMng.RemoveTrack(name);
-    }
+    if (oldKey != 0) RemoveChangedTracks(oldType, oldKey, held.sub.Active() ? type : 0, want.key);
   };
   // One step for the calculation thread: no result sees half of the change.
   m_pCalCenter->Lock();
@@ -275,6 +277,18 @@ void CSbqFenxiView::Resubscribe() {
   apply(m_subCh2, ch2);
   apply(m_subOther, other);
   m_pCalCenter->Unlock();
+}
+
+void CSbqFenxiView::RemoveChangedTracks(int32_t oldType, int32_t oldKey, int32_t newType, int32_t newKey) {
+  const std::array<TrackLook, 2> before = LooksOf(oldType, oldKey);
+  const std::array<TrackLook, 2> after = LooksOf(newType, newKey);
+  for (const TrackLook& old : before) {
+    if (old.name.empty()) continue;
+    const bool kept = std::any_of(after.begin(), after.end(), [&](const TrackLook& now) {
+      return now.name == old.name && now.colour == old.colour && now.axis == old.axis;
+    });
+    if (!kept) m_waveMng.RemoveTrack(std::string(old.name));
+  }
 }
 
 void CSbqFenxiView::SetAxisTitles() {

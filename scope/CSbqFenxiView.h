@@ -21,11 +21,13 @@
 // type the view has left are dropped, and repaints are queued to the UI
 // thread.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "dsp/SbqPinyuCalCenter.h"
 #include "dsp/SbqSubscription.h"
@@ -105,6 +107,14 @@ class CSbqFenxiView : public CSbqBasicView {
     const char* second = "";
   };
   static TrackNames NamesOf(int32_t type, int32_t channel);
+  // Each track of a type and channel with the colour (COLORREF) and axis
+  // (-1 left, 1 right) it is drawn with; an empty name for none.
+  struct TrackLook {
+    std::string_view name;
+    int32_t colour = 0;
+    int8_t axis = 0;
+  };
+  static std::array<TrackLook, 2> LooksOf(int32_t type, int32_t channel);
   // Title, left, right and bottom captions of a type (null for an unknown type).
   struct Titles {
     const char* title;
@@ -137,6 +147,10 @@ class CSbqFenxiView : public CSbqBasicView {
   // Brings the three handles in line with the state (UI thread); the
   // tracks of every subscription that goes or changes its names go too.
   void Resubscribe();
+  // After a subscription of (old type, old key) became one of (new type, new
+  // key) (new type 0: none): removes each old track that the new one does not
+  // write with the same name, colour and axis.
+  void RemoveChangedTracks(int32_t oldType, int32_t oldKey, int32_t newType, int32_t newKey);
   PinyuLengths Lengths() const;
   // A length setter: a power of two 2^3..2^20 into field, re-subscribed, X rescaled.
   bool SetLength(int32_t* field, int32_t length);

@@ -302,13 +302,15 @@ void CSbqUsbProperty::ResetTriggerSource() {
 void CSbqUsbProperty::AddSettingRows(CAbsPropertyCtrl* pane) {
   BasicUsbWave* s = Source();
   const bool automatic = m_interpolation && m_interpolation->flag1;
-  const bool manual = m_interpolation && m_interpolation->flag2;
   auto* interpolation = new PropertyGridProperty(QStringLiteral("内插"));
   interpolation->AddSubItem(new CCheckBoxProp(pane, QStringLiteral("自动内插"), automatic,
                                               QStringLiteral("启动/关闭自动内插\n当采集的波形>=20M时，自动启动正弦内插"),
                                               kAutoInterpolation));
   auto* manualGroup = new PropertyGridProperty(QStringLiteral("手动内插"));
-  auto* manualRow = new CCheckBoxProp(pane, QStringLiteral("内插"), manual, QStringLiteral("手动内插"), kInterpolation);
+  // The manual row starts from the automatic flag: ticked (and greyed) while
+  // the automatic interpolation is on.
+  auto* manualRow =
+      new CCheckBoxProp(pane, QStringLiteral("内插"), automatic, QStringLiteral("手动内插"), kInterpolation);
   manualRow->Enable(!automatic);
   manualGroup->AddSubItem(manualRow);
   interpolation->AddSubItem(manualGroup);

@@ -239,3 +239,59 @@ TEST_F(MathPlot, MouseZoomsOnTheSelectionAndAtTheClick) {
   plot.ZoomToSelection(true);
   EXPECT_EQ(plot.GetMathXRange(), Zoomed(Base(0, 24000), 0.25, 10200, 16200));
 }
+
+// The X labels never run into each other: at the analysis view's opening
+// size the labels of 0 .. 1000000 thin out to every k-th tick, each centred
+// on its tick and clear of the next; at 880 pixels every label of
+// 0 .. 24000 is drawn.
+TEST_F(MathPlot, XLabelsThinOutRatherThanRunTogether) {
+  plot.LeftAxis().visible = false;
+  plot.RightAxis().visible = false;
+  plot.SetBackColor(0x000000);
+  struct Case {
+    int width, height;
+    double to;
+    bool everyTick;
+  };
+  for (const Case& c : {Case{880, 480, 24000, true}, Case{630, 390, 1000000, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " wide, 0 .. " + std::to_string(c.to));
+    plot.resize(c.width, c.height);
+    plot.SetXRange(0, c.to, false, false);
+    const QImage img = plotfx::Render(plot);
+    const IRect area = plot.Layout().plot;
+    const double pp = plot.Layout().pixelsPerXDivision;
+    const int h = plot.XAxis().labelFontHeight;
+    const QRgb axis = RgbFromColorRef(plot.XAxis().axisColour) & 0xFFFFFFu;
+    // Runs of label columns below the ticks, joined across the gaps between digits.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < img.width(); ++x) {
+      bool ink = false;
+      for (int y = area.bottom + 7; y < area.bottom + h && !ink; ++y) {
+        const QRgb p = plotfx::Pixel(img, x, y);
+        ink = p != 0 && p != axis;
+      }
+      if (!ink) continue;
+      if (!runs.empty() && x - runs.back().second <= 4)
+        runs.back().second = x;
+      else
+        runs.push_back({x, x});
+    }
+    ASSERT_GE(runs.size(), 2u);
+    std::vector<int> ticks;
+    for (const auto& [from, to] : runs) {
+      const double centre = (from + to) / 2.0;
+      const int tick = static_cast<int>(std::lround((centre - area.left) / pp));
+      EXPECT_NEAR(centre, area.left + tick * pp, 3) << "label " << from << ".." << to << " off its tick";
+      ticks.push_back(tick);
+    }
+    EXPECT_EQ(ticks.front(), 0);
+    const int stride = ticks[1] - ticks[0];
+    for (size_t i = 1; i < ticks.size(); ++i) {
+      EXPECT_EQ(ticks[i] - ticks[i - 1], stride) << "label " << i;
+      EXPECT_GT(runs[i].first - runs[i - 1].second, 4) << "labels " << i - 1 << " and " << i << " touch";
+    }
+    if (c.everyTick) {
+      EXPECT_EQ(ticks.size(), 11u);
+    }
+  }
+}

@@ -31,6 +31,40 @@ TEST(PlotGeometry, GridTicksAndZeroLines) {
   EXPECT_EQ(x, 110 + 132);
 }
 
+// Labels thin out only when the widest would come within the gap of its
+// neighbours, to a divisor of the division count where one fits.
+TEST(PlotGeometry, LabelStrideKeepsLabelsApart) {
+  struct Case {
+    int32_t widest, gap;
+    double pp;
+    int32_t n, stride;
+  };
+  for (const Case& c : {Case{30, 6, 66, 10, 1}, Case{60, 6, 66, 10, 1}, Case{61, 6, 66, 10, 2},
+                        Case{100, 6, 45, 10, 5}, Case{140, 6, 45, 10, 5}, Case{300, 6, 45, 10, 10},
+                        Case{100, 6, 45, 7, 7}, Case{500, 6, 45, 10, 11}, Case{40, 6, 0, 10, 1},
+                        Case{40, 6, 30, 0, 1}}) {
+    EXPECT_EQ(LabelStride(c.widest, c.gap, c.pp, c.n), c.stride)
+        << c.widest << " + " << c.gap << " on " << c.pp << " x " << c.n;
+  }
+}
+
+// The right corner lines move down one line at a time until neither comes
+// within the gap of the left line beside it.
+TEST(PlotGeometry, RightCornerLinesMoveDownPastTheLeftOnes) {
+  struct Case {
+    std::array<int32_t, 2> left, right;
+    int32_t width, shift;
+  };
+  for (const Case& c : {Case{{300, 80}, {300, 80}, 800, 0}, Case{{300, 80}, {300, 80}, 619, 0},
+                        Case{{300, 80}, {300, 80}, 618, 1}, Case{{300, 80}, {300, 80}, 400, 1},
+                        Case{{300, 80}, {300, 80}, 390, 2}, Case{{300, 0}, {300, 80}, 500, 1},
+                        Case{{0, 0}, {300, 80}, 100, 0}, Case{{300, 80}, {0, 0}, 100, 0},
+                        Case{{300, 300}, {300, 80}, 500, 2}}) {
+    EXPECT_EQ(RightCornerShift(c.left, c.right, c.width, 15), c.shift)
+        << c.left[0] << "/" << c.left[1] << " and " << c.right[0] << "/" << c.right[1] << " in " << c.width;
+  }
+}
+
 TEST(PlotGeometry, ValueMappingSaturatesAndSkipsNonFinite) {
   int32_t y = 0;
   ASSERT_TRUE(TraceY(0, -500, 500, kPlot, &y));

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,14 +59,36 @@ class TestScopeHost : public SbqAcquisitionHost {
   UsbDevMng* UsbDevices() override { return nullptr; }
   std::vector<std::string> OscilloscopeDeviceNames() override { return devices; }
 
-  static bool Sink(void* user, WaveUpdateMsg*) {
-    ++static_cast<TestScopeHost*>(user)->blocks;
+  // The rate and samples of a channel's (1 or 2) latest block.
+  struct Block {
+    int32_t rate = 0;
+    std::vector<int32_t> samples;
+  };
+  Block LastBlock(int channel) {
+    std::lock_guard<std::mutex> g(blockLock);
+    return last[channel == 2 ? 1 : 0];
+  }
+
+  static bool Sink(void* user, WaveUpdateMsg* msg) {
+    auto* host = static_cast<TestScopeHost*>(user);
+    {
+      std::lock_guard<std::mutex> g(host->blockLock);
+      for (int32_t i = 0; msg && i < msg->count; ++i) {
+        const WaveUpdateMsfInfo* info = msg->GetInfoAt(i);
+        if (!info || (info->channel != 1 && info->channel != 2) || info->sampleType != sampletype::Int32Live) continue;
+        const auto* data = static_cast<const int32_t*>(info->data);
+        host->last[info->channel - 1] = {info->rate, std::vector<int32_t>(data, data + info->count)};
+      }
+    }
+    ++host->blocks;
     return true;
   }
 
   FakeAudioBackend audio;
   SbqChufaCalCenter trigger;
   std::atomic<int> blocks{0};
+  std::mutex blockLock;
+  Block last[2];
   CWaveIn capture{this, &TestScopeHost::Sink};
   CYanshiWave demo{this, &TestScopeHost::Sink};
   CSbqComCapWave serial{this, &TestScopeHost::Sink};

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -154,6 +156,91 @@ TEST_F(BoxingViewTest, CombinedDisplayShowsOneTraceAndSurvivesOneChannelOff) {
   EXPECT_FALSE(view->SetDataSource(5));
   EXPECT_FALSE(view->SetDataSource(64));
   EXPECT_EQ(view->GetDataSource(), 4);
+}
+
+namespace {
+
+// Read-out (yellow) and title (magenta) pixels, over black or blended with it.
+bool IsReadoutInk(QRgb c) { return qGreen(c) > 100 && qBlue(c) < qGreen(c) / 2; }
+bool IsTitleInk(QRgb c) { return qBlue(c) > 100 && qGreen(c) < qBlue(c) / 2; }
+
+// The runs of read-out columns on one read-out line of a frame (the middle
+// rows of top .. top + h, where the glyphs of the lines above and below do
+// not reach), joining runs less than h apart (the spaces inside one text).
+std::vector<std::pair<int, int>> TextRuns(const QImage& img, int top, int h) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < img.width(); ++x) {
+    bool ink = false;
+    for (int y = top + h / 4; y < top + h - h / 4 && !ink; ++y) ink = IsReadoutInk(img.pixel(x, y));
+    if (!ink) continue;
+    if (!runs.empty() && x - runs.back().second <= h)
+      runs.back().second = x;
+    else
+      runs.push_back({x, x});
+  }
+  return runs;
+}
+
+}  // namespace
+
+// At the view's opening width, with CH1 and CH2 running, each read-out line
+// shows the CH1 text at the left and the CH2 text at the right well apart
+// (the CH2 lines move down when they would run into CH1's); a channel
+// switched off shows the idle read-out again.
+TEST_F(BoxingViewTest, ReadoutsStayApartAtTheOpeningWidthAndGoWithTheirChannel) {
+  CSbqBoxingView* view = WaveformView();
+  AdvDsoPlot* plot = view->GetDsoPlot();
+  Frame()->m_viewsMng.EnableCh1();
+  Frame()->m_viewsMng.EnableCh2();
+  SineSource(3000, 1000, 48000, 10000).Deliver(Frame(), true);
+  const std::string ch1 = "CH1: 最大值 3000 mV  最小值 -3000 mV 峰峰值 6000 mV";
+  const std::string ch2 = "CH2: 最大值 3000 mV  最小值 -3000 mV 峰峰值 6000 mV";
+  QTRY_VERIFY_WITH_TIMEOUT(plot->GetReadoutTopLeft() == ch1 && plot->GetReadoutTopRight() == ch2, 5000);
+  QImage img;
+  ASSERT_TRUE(plot->RenderFrame(&img));
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setPixelSize(15);  // the read-outs' font
+  const int W = img.width(), h = QFontMetrics(font).height();
+  ASSERT_LT(W, 1000) << "the opening width";
+  bool right = false;
+  for (int line = 0; line < 3; ++line) {
+    for (const auto& [from, to] : TextRuns(img, 2 + line * h, h)) {
+      SCOPED_TRACE("line " + std::to_string(line) + ": " + std::to_string(from) + ".." + std::to_string(to));
+      const bool atLeft = from < 2 + h, atRight = to > W - 2 - h;
+      EXPECT_NE(atLeft, atRight) << "a text at one side only, width " << W;
+      right = right || atRight;
+    }
+  }
+  EXPECT_TRUE(right) << "the CH2 read-out is drawn";
+  // The title keeps clear of them.
+  QRect title;
+  for (int y = 0; y < plot->Layout().plot.top - h; ++y)  // above the axes' top labels
+    for (int x = 0; x < W; ++x)
+      if (IsTitleInk(img.pixel(x, y))) title |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(title.isEmpty());
+  for (int y = title.top(); y <= title.bottom(); ++y)
+    for (int x = title.left() - 2; x <= title.right() + 2; ++x)
+      ASSERT_FALSE(IsReadoutInk(img.pixel(x, y))) << x << "," << y << " in the title " << title.left() << ".."
+                                                  << title.right();
+
+  view->DisableCh2();
+  EXPECT_EQ(plot->GetReadoutTopRight(), "CH2: 最大值 0 mV 最小值 0 mV 峰峰值 0 mV");
+  EXPECT_EQ(plot->GetReadoutTopRight2(), "");
+  EXPECT_EQ(plot->GetReadoutTopLeft(), ch1);
+  view->DisableCh1();
+  EXPECT_EQ(plot->GetReadoutTopLeft(), "CH1: 最大值 0 mV  最小值 0 mV 峰峰值 0 mV");
+  EXPECT_EQ(plot->GetReadoutTopLeft2(), "");
+  // A combined display shows its read-out until its last channel goes.
+  Frame()->m_viewsMng.EnableCh1();
+  Frame()->m_viewsMng.EnableCh2();
+  ASSERT_TRUE(view->SetDataSource(4));
+  SineSource(300, 1000, 48000, 10000).Deliver(Frame(), true);
+  ASSERT_TRUE(WaitForReadout(plot, "合成: 最大值 600 mV  最小值 -600 mV 峰峰值 1200 mV"));
+  view->DisableCh1();
+  EXPECT_EQ(plot->GetReadoutTopLeft(), "合成: 最大值 600 mV  最小值 -600 mV 峰峰值 1200 mV");
+  view->DisableCh2();
+  EXPECT_EQ(plot->GetReadoutTopLeft(), "CH1: 最大值 0 mV  最小值 0 mV 峰峰值 0 mV");
+  EXPECT_EQ(plot->GetReadoutTopRight(), "CH2: 最大值 0 mV 最小值 0 mV 峰峰值 0 mV");
 }
 
 // After every sequence of switches the pipeline holds exactly what the view

@@ -130,16 +130,18 @@ TEST(CSbqComCapProperty, ChoicesAndTypedValuesGoIntoTheSource) {
   EXPECT_EQ(s.GetBaudRate(), 56000);
 }
 
-TEST(CSbqComCapProperty, APortIsTypedAsComAndOneOrTwoDigits) {
+TEST(CSbqComCapProperty, APortIsTypedAsComAndANumberOfThePortTable) {
   SerialRig rig;
   struct Case {
     const char* typed;
     int32_t port;  // the source's port afterwards
     bool refused;
   };
-  const std::vector<Case> cases = {{"COM7", 7, false},   {"COM12", 12, false}, {"com5", 5, false},
-                                   {"COM123", 5, true},  {"COM0", 5, true},    {"COMA", 5, true},
-                                   {"COM#", 5, true},    {"XYZ7", 5, true},    {"COM 7", 5, true}};
+  const std::vector<Case> cases = {
+      {"COM7", 7, false},     {"COM12", 12, false},   {"com5", 5, false},     {"COM123", 123, false},
+      {"COM1024", 1024, false}, {"COM5", 5, false},   {"COM1025", 5, true},   {"COM99999999999", 5, true},
+      {"COM0", 5, true},      {"COM", 5, true},       {"COMA", 5, true},      {"COM#", 5, true},
+      {"XYZ7", 5, true},      {"COM 7", 5, true},     {"COM7 ", 5, true},     {"COM-7", 5, true}};
   for (const Case& c : cases) {
     RecordingMessageBoxHandler boxes;
     rig.TypeInList(C::kPort, c.typed);
@@ -152,6 +154,20 @@ TEST(CSbqComCapProperty, APortIsTypedAsComAndOneOrTwoDigits) {
   }
   rig.Choose(C::kPort, "COM12");
   EXPECT_EQ(rig.host.serial.GetPort(), 12);
+}
+
+// Every port the list offers can be chosen from it, also those above 99.
+TEST(CSbqComCapProperty, EveryPortOfTheListCanBeChosen) {
+  SerialRig rig({"COM3", "COM120", "COM1024", "COM99"});
+  ASSERT_EQ(rig.Options(C::kPort), (QStringList{"COM3", "COM99", "COM120", "COM1024"}));
+  for (const int32_t port : {120, 1024, 99, 3}) {
+    RecordingMessageBoxHandler boxes;
+    const QString name = QStringLiteral("COM%1").arg(port);
+    rig.Choose(C::kPort, name);
+    EXPECT_EQ(rig.host.serial.GetPort(), port);
+    EXPECT_EQ(rig.Row(C::kPort)->GetValue().toString(), name);
+    EXPECT_TRUE(boxes.Texts().empty()) << port;
+  }
 }
 
 TEST(CSbqComCapProperty, ThirtyTwoBitSamplesAreSignedOnly) {

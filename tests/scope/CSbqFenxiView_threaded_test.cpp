@@ -1,7 +1,8 @@
 // The analysis view on the real calculation pipeline (trigger off): its
 // tracks hold what numpy computes from the same samples (amplitude spectra
 // linear and in dB, Welch power, correlations), results reach only the track
-// of the key they were registered under, the view holds exactly the
+// of the key they were registered under, a type change leaves every track
+// with its new type's colour and axis, the view holds exactly the
 // subscriptions its state asks for, and the traces are drawn in their
 // colours at the right columns.
 
@@ -384,6 +385,54 @@ TEST_F(AnalysisView, ResultsAreRoutedByTheirKeyAndStaleTypesDropped) {
   EXPECT_EQ(Look(t.GetTrackColor("对数幅频(CH2)"), t.GetTrackAxis("对数幅频(CH2)")), Look(CSbqFenxiView::kRed, -1));
   EXPECT_EQ(Look(t.GetTrackColor("相频(CH1)"), t.GetTrackAxis("相频(CH1)")), Look(CSbqFenxiView::kYellow, 1));
   EXPECT_EQ(Look(t.GetTrackColor("相频(CH2)"), t.GetTrackAxis("相频(CH2)")), Look(CSbqFenxiView::kBlue, 1));
+}
+
+// A view switched from each spectrum type to each other one (all pairs that
+// share track names among them) ends, after the next block, with the tracks
+// of a view opened on the new type: the same names, each in that view's
+// colour on that view's axis. Plain CH1/CH2 and a combined channel.
+TEST_F(AnalysisView, TypeChangesGiveEveryTrackItsNewTypesLook) {
+  const int32_t types[] = {AnalysisAmplitude, AnalysisAmplitudeDb, AnalysisPhase, AnalysisAmplitudePhase,
+                           AnalysisAmplitudeDbPhase};
+  const int32_t n = 1024;
+  const std::vector<int32_t> ch1 = Tones({{3000, 2000}}, n);
+  const std::vector<int32_t> ch2 = Tones({{6000, 1000}}, n);
+  using Look = std::tuple<std::string, int32_t, int8_t>;
+  auto looks = [](CSbqFenxiView& v) {
+    std::vector<Look> all;
+    for (const std::string& name : v.GetWaveMng().TrackNames())
+      all.emplace_back(name, v.GetWaveMng().GetTrackColor(name), v.GetWaveMng().GetTrackAxis(name));
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  auto open = [&](int32_t type, int32_t source) {
+    std::unique_ptr<CSbqFenxiView> v = MakeView();
+    EXPECT_TRUE(v->SetFftLength(n));
+    EXPECT_TRUE(v->SetAnalysisType(type));
+    v->EnableCh1();
+    v->EnableCh2();
+    EXPECT_TRUE(v->SetDataSource(source));
+    return v;
+  };
+  for (const int32_t source : {int32_t{0}, int32_t{ChannelSum}}) {
+    std::vector<std::unique_ptr<CSbqFenxiView>> opened;
+    for (int32_t type : types) opened.push_back(open(type, source));
+    view = open(AnalysisAmplitude, source);
+    for (size_t from = 0; from < std::size(types); ++from) {
+      for (size_t to = 0; to < std::size(types); ++to) {
+        if (from == to) continue;
+        SCOPED_TRACE("source " + std::to_string(source) + ", type " + std::to_string(types[from]) + " to " +
+                     std::to_string(types[to]));
+        ASSERT_TRUE(view->SetAnalysisType(types[from]));
+        Submit(ch1, &ch2);
+        ASSERT_TRUE(view->SetAnalysisType(types[to]));
+        Submit(ch1, &ch2);
+        const std::vector<Look> want = looks(*opened[to]);
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(looks(*view), want);
+      }
+    }
+  }
 }
 
 namespace {

@@ -203,7 +203,7 @@ TEST_F(SbqFilePaneTest, ADoubleClickPlaysTheFileBackIntoTheViews) {
   tree.RightClick("one.txt", "导入分析");
   EXPECT_TRUE(Frame()->m_viewsMng.IsCh1On());
   EXPECT_FALSE(Frame()->m_viewsMng.IsCh2On());
-  // (The view keeps CH2's last read-out when CH2 goes off.)
-  waitFor("CH1: 最大值 150 mV  最小值 -150 mV 峰峰值 300 mV", "CH2: 最大值 150 mV  最小值 -150 mV 峰峰值 300 mV");
+  // CH2 off: its read-out is the idle one again.
+  waitFor("CH1: 最大值 150 mV  最小值 -150 mV 峰峰值 300 mV", "CH2: 最大值 0 mV 最小值 0 mV 峰峰值 0 mV");
   EXPECT_TRUE(boxes.Texts().empty());
 }

@@ -273,6 +273,26 @@ TEST(CSbqUsbProperty, AutomaticInterpolationGreysTheManualRow) {
   EXPECT_TRUE(rig.Row(K::kInterpolation)->IsEnabled());
 }
 
+// A set built anew shows the automatic flag in both rows, whatever the manual
+// flag holds; the manual row is greyed while the automatic one is ticked.
+TEST(CSbqUsbProperty, TheInterpolationRowsStartFromTheAutomaticFlag) {
+  UsbPaneRig rig(FullDevice());
+  ASSERT_TRUE(rig.ready && rig.exposed);
+  struct Case {
+    bool automatic, manual;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
+    rig.ChooseSource("仿真模式");
+    rig.host.interpolation.flag1 = c.automatic;
+    rig.host.interpolation.flag2 = c.manual;
+    rig.ChooseSource(QString::fromStdString(rig.name));
+    ASSERT_TRUE(rig.Row(K::kInterpolation)) << c.automatic << c.manual;
+    EXPECT_EQ(rig.Checked(K::kAutoInterpolation), c.automatic) << c.automatic << c.manual;
+    EXPECT_EQ(rig.Checked(K::kInterpolation), c.automatic) << c.automatic << c.manual;
+    EXPECT_EQ(rig.Row(K::kInterpolation)->IsEnabled(), !c.automatic) << c.automatic << c.manual;
+  }
+}
+
 TEST(CSbqUsbOviProperty, TheSmallDeviceHasItsOwnRowsAndSixByteCommands) {
   RecordingMessageBoxHandler boxes;
   devsim::Config c;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "AcquisitionRig.h"
 #include "platform/MessageBox.h"
 #include "scope/CSbqYShiProperty.h"
@@ -88,6 +90,58 @@ TEST(CSbqYShiProperty, FrequencyChangesReachTheRunningWaveAndHalfTheRateIsRefuse
   rig.Type(Y::kOffset, "40");
   rig.Type(Y::kRefresh, "50");
   EXPECT_EQ(rig.host.demo.m_periodMs.load(), 50);
+}
+
+// Each row's effect on what the demo makes: the blocks after the change hold
+// the sine the rows describe (peak 300, 1000 Hz) at the row's rate, with
+// CH2's phase difference, the selected channel's offset and, when the length
+// was typed while stopped, that many samples.
+TEST(CSbqYShiProperty, RowsChangeTheBlocksTheDemoMakes) {
+  struct Case {
+    const char* what;
+    const char* selected;  // the channel chosen in the grid
+    int row;
+    const char* typed;
+    bool running;  // typed while both channels run
+    int32_t rate, ch2Phase, ch1Offset, ch2Offset, length;
+  };
+  const Case cases[] = {
+      {"rate", "CH1", Y::kRate, "20000", false, 20000, 0, 0, 0, 10000},
+      {"phase difference, stopped", "CH1", Y::kPhase, "90", false, 48000, 90, 0, 0, 10000},
+      {"phase difference, running", "CH1", Y::kPhase, "-45", true, 48000, -45, 0, 0, 10000},
+      {"CH1 offset", "CH1", Y::kOffset, "40", true, 48000, 0, 40, 0, 10000},
+      {"CH2 offset", "CH2", Y::kOffset, "25", true, 48000, 0, 0, 25, 10000},
+      {"offset, stopped", "CH1", Y::kOffset, "70", false, 48000, 0, 70, 0, 10000},
+      {"block length, stopped", "CH1", Y::kBlockLength, "4096", false, 48000, 0, 0, 0, 4096},
+  };
+  const double pi = 4 * std::atan(1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DemoRig rig;
+    rig.Type(Y::kRefresh, "20");
+    if (QString::fromUtf8(c.selected) != "CH1") rig.Choose(Y::kChannel, c.selected);
+    if (!c.running) rig.Type(c.row, c.typed);
+    rig.ClickCheck(Y::kCh1);
+    rig.ClickCheck(Y::kCh2);
+    ASSERT_TRUE(rig.host.demo.IsCh1On() && rig.host.demo.IsCh2On());
+    if (c.running) rig.Type(c.row, c.typed);
+    // A block begun before the change may still arrive: wait for the one after it.
+    const int seen = rig.host.blocks.load();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.host.blocks.load() >= seen + 2, 5000);
+    for (int channel : {1, 2}) {
+      const TestScopeHost::Block b = rig.host.LastBlock(channel);
+      const double phase = channel == 2 ? c.ch2Phase * pi / 180 : 0;
+      const int32_t offset = channel == 2 ? c.ch2Offset : c.ch1Offset;
+      EXPECT_EQ(b.rate, c.rate) << channel;
+      ASSERT_EQ(static_cast<int32_t>(b.samples.size()), c.length) << channel;
+      int wrong = 0;
+      for (size_t i = 0; i < b.samples.size(); ++i) {
+        const double want = 300 * std::sin(2 * pi * 1000.0 * static_cast<double>(i) / c.rate + phase) + offset;
+        if (std::fabs(b.samples[i] - want) > 1.5 && ++wrong <= 3)
+          ADD_FAILURE() << "CH" << channel << " sample " << i << ": " << b.samples[i] << ", want " << want;
+      }
+    }
+  }
 }
 
 TEST(CSbqYShiProperty, TheWaveRowShowsTheDutyRowForARectangleAndOpensTheDialogForAComposite) {
