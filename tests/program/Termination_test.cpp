@@ -102,12 +102,19 @@ CSbqPropertyCtrl* DemoRunning(CVelmApp& app) {
   return pane;
 }
 
+// The grab file that ScopeFilesWithAGrab lists.
+QString& GrabPath() {
+  static QString path;
+  return path;
+}
+
 // The oscilloscope's data-file pane in front, listing a grab file.
 CDataFilePane* ScopeFilesWithAGrab(CVelmApp& app) {
   CSbqMainFrm* scope = app.m_pSbqMainFrm;
   auto* files = scope ? dynamic_cast<CDataFilePane*>(scope->DataFilePane()) : nullptr;
   if (!files) return nullptr;
-  QFile out(files->Folder() + "/grab.txt");
+  GrabPath() = files->Folder() + "/grab.txt";
+  QFile out(GrabPath());
   if (!out.open(QIODevice::WriteOnly)) return nullptr;
   out.write("2\r\n48000\r\n1\r\n0 0\r\n");
   out.close();
@@ -134,7 +141,10 @@ struct Case {
   // what runs the nested loop (and returns once that loop has returned).
   std::function<void(CVelmApp&)> open;
   std::function<bool()> isOpen;
+  // What must hold once the program has ended (nothing when empty).
+  std::function<bool()> afterwards;
 };
+
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
@@ -142,13 +152,13 @@ const std::vector<Case>& Cases() {
        [](CVelmApp& app) {
          if (CSbqPropertyCtrl* pane = DemoRunning(app)) griddriver::ChooseInList(pane->SourceList(), "声卡");
        },
-       [] { return BoxUp("请先关闭仿真模式！"); }},
+       [] { return BoxUp("请先关闭仿真模式！"); }, {}},
       {"the frame's box of a playback while the demo runs",
        [](CVelmApp& app) {
          if (!DemoRunning(app)) return;
          if (CDataFilePane* files = ScopeFilesWithAGrab(app)) FilePaneDriver(files->Tree()).DoubleClickItem("grab.txt");
        },
-       [] { return BoxUp("请先关闭仿真功能！"); }},
+       [] { return BoxUp("请先关闭仿真功能！"); }, {}},
       {"the menu of the oscilloscope's data-file pane",
        [](CVelmApp& app) {
          ClickTab(app.m_pMainFrame, InstrumentTab::Oscilloscope);
@@ -161,27 +171,37 @@ const std::vector<Case>& Cases() {
          QContextMenuEvent e(QContextMenuEvent::Mouse, tree.At(item), viewport->mapToGlobal(tree.At(item)));
          QApplication::sendEvent(viewport, &e);
        },
-       MenuUp},
+       MenuUp, {}},
+      {"the box that asks before a file is deleted, which keeps the file",
+       [](CVelmApp& app) {
+         ClickTab(app.m_pMainFrame, InstrumentTab::Oscilloscope);
+         if (CDataFilePane* files = ScopeFilesWithAGrab(app)) {
+           FilePaneDriver tree(files->Tree());
+           tree.ClickItem("grab.txt");
+           tree.RightClick("grab.txt", QStringLiteral("删除文件"));
+         }
+       },
+       [] { return BoxUp("你确实要彻底删除选中文件吗?"); }, [] { return QFile::exists(GrabPath()); }},
       {"the waveform view's menu",
        [](CVelmApp& app) {
          ClickTab(app.m_pMainFrame, InstrumentTab::Oscilloscope);
          if (CSbqBoxingView* view = app.m_pSbqMainFrm ? app.m_pSbqMainFrm->m_viewsMng.FindWaveformView() : nullptr)
            RightClickMiddle(view->GetPlot());
        },
-       MenuUp},
+       MenuUp, {}},
       {"the recorder view's menu",
        [](CVelmApp& app) {
          ClickTab(app.m_pMainFrame, InstrumentTab::Recorder);
          if (CJlyView* view = app.m_pJlyMngCenter->GetView()) RightClickMiddle(view->Plot());
        },
-       MenuUp},
+       MenuUp, {}},
       {"the demo's waveform dialog",
        [](CVelmApp& app) {
          CSbqPropertyCtrl* pane = ScopeOn(app, QStringLiteral("仿真模式"));
          PropertyGridCtrl* grid = pane ? VisibleGrid(pane) : nullptr;
          if (Row(grid, Y::kWave)) griddriver::Choose(grid, Row(grid, Y::kWave), QStringLiteral("合成"));
        },
-       [] { return dynamic_cast<CYsWaveDialog*>(QApplication::activeModalWidget()) != nullptr; }},
+       [] { return dynamic_cast<CYsWaveDialog*>(QApplication::activeModalWidget()) != nullptr; }, {}},
       {"a box of the serial debugging dialog",
        [](CVelmApp& app) {
          CSbqPropertyCtrl* pane = ScopeOn(app, QStringLiteral("串口捕获"));
@@ -199,7 +219,7 @@ const std::vector<Case>& Cases() {
          for (QPushButton* b : dialog->findChildren<QPushButton*>())
            if (b->text() == QStringLiteral("发送")) QTest::mouseClick(b, Qt::LeftButton);
        },
-       [] { return BoxUp("发送失败,请确定串口是否打开！"); }},
+       [] { return BoxUp("发送失败,请确定串口是否打开！"); }, {}},
   };
   return cases;
 }
@@ -240,7 +260,12 @@ int RunAndTerminate(const Case& c) {
     app.reset();
   }
   SetMessageBoxHandler(nullptr);
-  return signalled ? rc : 104;
+  if (!signalled) return 104;
+  if (c.afterwards && !c.afterwards()) {
+    std::fprintf(stderr, "what the case left afterwards is wrong\n");
+    return 105;
+  }
+  return rc;
 }
 
 }  // namespace
