@@ -32,6 +32,7 @@
 
 #include "FilePaneDriver.h"
 #include "GridDriver.h"
+#include "ProgramDriver.h"
 #include "app/CDataFilePane.h"
 #include "app/CMainFrame.h"
 #include "app/CRegKeyClass.h"
@@ -53,32 +54,10 @@
 namespace {
 
 using Y = CSbqYShiProperty;
-
-void ClickTab(CMainFrame* frame, InstrumentTab tab) {
-  QTabBar* bar = frame->GetTabBar();
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(static_cast<int>(tab)).center());
-  QApplication::processEvents();
-}
-
-void ClickPaneTab(QWidget* frame, const QString& title) {
-  for (QTabBar* bar : frame->findChildren<QTabBar*>())
-    for (int i = 0; i < bar->count(); ++i)
-      if (bar->isVisible() && bar->tabText(i) == title) {
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-        QApplication::processEvents();
-        return;
-      }
-}
-
-PropertyGridCtrl* VisibleGrid(DockPane* pane) {
-  for (PropertyGridCtrl* g : pane->findChildren<PropertyGridCtrl*>())
-    if (g->isVisible()) return g;
-  return nullptr;
-}
-
-PropertyGridProperty* Row(PropertyGridCtrl* grid, int id) {
-  return grid ? grid->FindItemByData(static_cast<uintptr_t>(id)) : nullptr;
-}
+using programdriver::ClickPaneTab;
+using programdriver::ClickTab;
+using programdriver::Row;
+using programdriver::VisibleGrid;
 
 // The oscilloscope, its acquisition pane in front, on the named source.
 CSbqPropertyCtrl* ScopeOn(CVelmApp& app, const QString& source) {
