@@ -1,5 +1,6 @@
 #include "framework/QtMessageBoxHandler.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -41,11 +42,6 @@ int AnswerOf(int button) {
   }
 }
 
-int ShowModal(const QString& text, const QString& title, unsigned flags, QWidget* owner) {
-  QMessageBox box(IconOf(flags), title, text, ButtonsOf(flags), owner);
-  return AnswerOf(box.exec());
-}
-
 // The program is ending: nobody is there to answer. The text goes to stderr
 // and the answer is the one that goes on least (cancel, no, or OK).
 int QuietAnswer(const QString& text, const QString& title, unsigned flags) {
@@ -57,6 +53,15 @@ int QuietAnswer(const QString& text, const QString& title, unsigned flags) {
     case mb::YESNO: return IDNO;
     default: return IDOK;
   }
+}
+
+// A box that a termination closed unanswered gets the quiet answer too.
+int ShowModal(const QString& text, const QString& title, unsigned flags, QWidget* owner) {
+  if (TerminationRequested()) return QuietAnswer(text, title, flags);
+  QMessageBox box(IconOf(flags), title, text, ButtonsOf(flags), owner);
+  const int button = box.exec();
+  if (box.clickedButton() == nullptr && TerminationRequested()) return QuietAnswer(text, title, flags);
+  return AnswerOf(button);
 }
 
 }  // namespace

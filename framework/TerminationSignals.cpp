@@ -1,7 +1,10 @@
 #include "framework/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <csignal>
 #include <fcntl.h>
@@ -16,6 +19,9 @@ namespace {
 int g_fds[2] = {-1, -1};
 bool g_requested = false;
 
+// How often the close looks again while a nested loop has not returned yet.
+constexpr int kRetryMs = 20;
+
 void OnSignal(int sig) {
   int saved = errno;
   char c = static_cast<char>(sig);
@@ -23,16 +29,44 @@ void OnSignal(int sig) {
   errno = saved;
 }
 
-void CloseProgram() {
-  g_requested = true;
-  // Modal boxes and dialogs first, so no nested loop keeps the program up.
+// Ends what runs a nested event loop: open menus, then modal boxes and
+// dialogs (rejected, as Escape would). Each loop returns once the code that
+// is running in it goes back to it.
+void EndNestedLoops() {
+  for (int guard = 0; guard < 16; ++guard) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) break;
+    popup->close();
+  }
   for (int guard = 0; guard < 16; ++guard) {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) break;
-    modal->close();
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+  }
+}
+
+// Closes the main window from the program's own message loop, once every
+// nested loop has returned: nothing is deleted under code that still runs
+// in one. Before and after the message loop, Run closes the window itself.
+void CloseWhenLoopsReturn() {
+  CWinApp* app = AfxGetApp();
+  if (app && !app->InMessageLoop()) return;
+  if (QThread::currentThread()->loopLevel() > 1) {
+    EndNestedLoops();
+    QTimer::singleShot(kRetryMs, QCoreApplication::instance(), &CloseWhenLoopsReturn);
+    return;
   }
   CFrameWnd* main = AfxGetMainWnd();
   if (!main || !main->close()) QCoreApplication::quit();
+}
+
+void CloseProgram() {
+  g_requested = true;
+  EndNestedLoops();
+  QTimer::singleShot(0, QCoreApplication::instance(), &CloseWhenLoopsReturn);
 }
 
 }  // namespace

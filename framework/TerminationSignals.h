@@ -1,7 +1,9 @@
 #pragma once
 // SIGTERM and SIGINT end the program the way closing its main window does:
-// the signal only wakes the event loop, which closes open modal boxes and
-// then the application's main window (or quits when there is none yet).
+// the signal only wakes the event loop, which closes open menus, modal boxes
+// and dialogs, and closes the application's main window (or quits when there
+// is none) only once every nested loop they ran has returned, from the
+// program's own message loop: nothing is deleted under a running loop.
 // SIGXFSZ is ignored, so a file-size limit fails the write instead of
 // ending the program.
 

@@ -131,7 +131,9 @@ int CWinApp::Run() {
   if (TerminationRequested()) {
     if (m_pMainWnd) m_pMainWnd->close();
   } else {
+    m_inMessageLoop = true;
     QApplication::exec();
+    m_inMessageLoop = false;
   }
   DestroyMainWindow();
   return ExitInstance();

@@ -58,6 +58,8 @@ class CWinApp : public CCmdTarget {
   // Runs the message loop until the main window closes, deletes the main
   // window, then ExitInstance().
   int Run();
+  // True while Run's message loop runs (the program's outermost loop).
+  bool InMessageLoop() const { return m_inMessageLoop; }
   // Closes every document and deletes the main window (what Run does after
   // the loop ends); safe to call twice. StopInstruments comes first.
   void DestroyMainWindow();
@@ -91,6 +93,7 @@ class CWinApp : public CCmdTarget {
   std::vector<std::unique_ptr<CMultiDocTemplate>> m_templates;
   std::unique_ptr<CContextMenuManager> m_contextMenus;
   int m_nMaxRecentFiles = 0;
+  bool m_inMessageLoop = false;
 };
 
 CWinApp* AfxGetApp();

@@ -100,12 +100,7 @@ void CJlyView::resizeEvent(QResizeEvent* e) {
   m_plot->Invalidate();
 }
 
-void CJlyView::OnPlotRButton(int x, int y) {
-  CWinApp* app = AfxGetApp();
-  CContextMenuManager* menus = app ? app->GetContextMenuManager() : nullptr;
-  if (!menus) return;
-  menus->ShowPopupMenu(kPopupMenu, m_plot->mapToGlobal(QPoint(x, y)), this, this);
-}
+void CJlyView::OnPlotRButton(int x, int y) { QueuePlotPopupMenu(kPopupMenu, m_plot, x, y, this, this); }
 
 bool CJlyView::event(QEvent* e) {
   if (WinMessage* m = AsWinMessage(e); m && m->message() == WM_PLOT_RBUTTONDOWN) {

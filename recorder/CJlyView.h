@@ -32,7 +32,8 @@ class CJlyView : public CView {
   AdvDsoPlot* Plot() const { return m_plot; }
   JlyMngCenter* Centre() const { return m_centre; }
 
-  // The plot's right click: menu 492 at that point (plot coordinates).
+  // The plot's right click: menu 492 at that point (plot coordinates), shown
+  // from the event loop once the plot's mouse handler has returned.
   void OnPlotRButton(int x, int y);
 
  protected:

@@ -132,9 +132,7 @@ void CSbqBasicView::OnPlotRButtonDown(int x, int y) {
   CVelmApp* app = VelmApp();
   if (!plot || !app) return;
   app->InitContextMenuManager();
-  CContextMenuManager* menus = app->GetContextMenuManager();
-  if (!menus) return;
-  menus->ShowPopupMenu(kPopupMenuId, plot->mapToGlobal(QPoint(x, y)), this, this);
+  QueuePlotPopupMenu(kPopupMenuId, plot, x, y, this, this);
 }
 
 bool CSbqBasicView::event(QEvent* e) {

@@ -72,7 +72,8 @@ class CSbqBasicView : public CView {
 
   // The bitmap save (command 33001): asks for a file and requests the snapshot.
   void OnSaveBitmap();
-  // The right-click of the plot (x, y in plot coordinates): popup menu 345.
+  // The right-click of the plot (x, y in plot coordinates): popup menu 345,
+  // shown from the event loop once the plot's mouse handler has returned.
   void OnPlotRButtonDown(int x, int y);
 
   bool event(QEvent* e) override;

@@ -34,6 +34,7 @@
 #include "GridDriver.h"
 #include "LogCapture.h"
 #include "MonitorTap.h"
+#include "ProgramDriver.h"
 #include "PulseBench.h"
 #include "SoxFile.h"
 #include "TestEnv.h"
@@ -69,6 +70,9 @@ constexpr int kPeriod = 192;
 
 using G = CHsfShKProperty;
 using S = CSbqShKProperty;
+using programdriver::ClickPaneTab;
+using programdriver::Row;
+using programdriver::VisibleGrid;
 
 // One channel's figures as the waveform view's read-outs show them.
 struct Readout {
@@ -215,30 +219,7 @@ class BenchLoop : public ::testing::Test {
     bench.reset();
   }
 
-  void ClickTab(InstrumentTab tab) {
-    QTabBar* bar = frame->GetTabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(static_cast<int>(tab)).center());
-    QApplication::processEvents();
-  }
-  // Clicks the tab of a pane among the frame's tabbed panes.
-  static void ClickPaneTab(QWidget* frame, const QString& title) {
-    for (QTabBar* bar : frame->findChildren<QTabBar*>())
-      for (int i = 0; i < bar->count(); ++i)
-        if (bar->isVisible() && bar->tabText(i) == title) {
-          QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-          QApplication::processEvents();
-          return;
-        }
-  }
-  // The visible grid of a pane's current set.
-  static PropertyGridCtrl* VisibleGrid(DockPane* pane) {
-    for (PropertyGridCtrl* g : pane->findChildren<PropertyGridCtrl*>())
-      if (g->isVisible()) return g;
-    return nullptr;
-  }
-  static PropertyGridProperty* Row(PropertyGridCtrl* grid, int id) {
-    return grid ? grid->FindItemByData(static_cast<uintptr_t>(id)) : nullptr;
-  }
+  void ClickTab(InstrumentTab tab) { programdriver::ClickTab(frame, tab); }
 
   // Step 1: CH1 a 1 kHz sine of 500 mV, CH2 a 250 Hz square of 200 mV, both
   // playing at 48 kHz.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -76,6 +77,7 @@ TEST(CJlyView, RightClickOpensTheRecorderMenuWhoseCommandsActOnThePlot) {
   });
   EXPECT_FALSE(r.view.Plot()->GetTrackMode());
   QTest::mouseClick(r.view.Plot(), Qt::RightButton, {}, at);
+  QTRY_VERIFY_WITH_TIMEOUT(!items.isEmpty(), 5000);
   EXPECT_EQ(items, (QStringList{"拖动", "鼠标跟踪", "区域选择", "", "缩放>", "移动>"}));
   EXPECT_EQ(shownAt, r.view.Plot()->mapToGlobal(at));
   EXPECT_TRUE(r.view.Plot()->GetTrackMode()) << "the chosen command reached the view's plot";
@@ -89,6 +91,30 @@ TEST(CJlyView, RightClickOpensTheRecorderMenuWhoseCommandsActOnThePlot) {
   ASSERT_TRUE(ExecuteCommand(&r.view, ID_PLOT_ZOOM_OUT_X));
   r.view.Plot()->GetXRange(&lo2, &hi2);
   EXPECT_GT(hi2 - lo2, hi - lo);
+}
+
+// A view that goes while its menu runs (the program closed from the menu's
+// loop) goes cleanly: the menu runs from the event loop, not inside the
+// plot's mouse handler.
+TEST(CJlyView, AViewDeletedWhileItsMenuRunsGoesCleanly) {
+  CWinApp app;
+  app.InitContextMenuManager();
+  app.GetContextMenuManager()->AddMenu("记录仪弹出菜单", CJlyView::kPopupMenu);
+  RecorderRig r(1000);
+  QPointer<CJlyView> view = new CJlyView(&r.centre);
+  view->resize(800, 400);
+  view->OnInitialUpdate();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  bool deletedUnderMenu = false;
+  QTimer::singleShot(100, [&] {
+    deletedUnderMenu = QApplication::activePopupWidget() != nullptr;
+    delete view.data();
+  });
+  QTest::mouseClick(view->Plot(), Qt::RightButton, {}, QPoint(200, 150));
+  QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 5000);
+  EXPECT_TRUE(deletedUnderMenu);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST(CJlyView, ClosingTheProgramWhileRecordingLeavesACompleteFile) {

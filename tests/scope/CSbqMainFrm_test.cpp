@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/CMainFrame.h"
 #include "app/CVelmApp.h"
@@ -30,6 +33,7 @@
 #include "plot/AdvPlot.h"
 #include "scope/CSbqBoxingView.h"
 #include "scope/CSbqFenxiView.h"
+#include "scope/CSbqLisaruView.h"
 
 namespace {
 
@@ -310,7 +314,36 @@ TEST_F(FrameTest, PlotRightClickShowsTheViewsPopupMenu) {
   });
   AdvPlot* plot = view->GetPlot();
   QTest::mouseClick(plot, Qt::RightButton, {}, plot->rect().center());
+  QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 5000);
   EXPECT_TRUE(texts.contains(QStringLiteral("拖动")));
   EXPECT_TRUE(texts.contains(QStringLiteral("区域选择")));
   EXPECT_TRUE(dragChecked);
+}
+
+// A view whose document closes while its popup runs (the program closed
+// from the menu's loop) goes cleanly: the menu runs from the event loop, not
+// inside the plot's mouse handler.
+TEST_F(FrameTest, AViewClosedWhileItsPopupRunsGoesCleanly) {
+  CSbqViewsMng& views = Frame()->m_viewsMng;
+  const std::vector<std::pair<const char*, std::function<CSbqBasicView*()>>> kinds = {
+      {"waveform", [&] { return views.OpenWaveformView(); }},
+      {"Lissajous", [&] { return views.OpenLissajousView(); }},
+      {"analysis", [&] { return views.OpenAnalysisView(); }},
+  };
+  for (const auto& [name, open] : kinds) {
+    SCOPED_TRACE(name);
+    QPointer<CSbqBasicView> view = open();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->GetPlot()));
+    bool closedUnderMenu = false;
+    QTimer::singleShot(200, [&] {
+      closedUnderMenu = QApplication::activePopupWidget() != nullptr;
+      if (view) view->GetDocument()->OnCloseDocument();
+    });
+    AdvPlot* plot = view->GetPlot();
+    QTest::mouseClick(plot, Qt::RightButton, {}, plot->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 5000);
+    EXPECT_TRUE(closedUnderMenu);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  }
 }
