@@ -29,7 +29,7 @@ class TraceRaster {
   // `frame` (window pixels). False when the mask cannot be made.
   bool Draw(QImage& frame, const IRect& plot, const TraceGeometry& g, const QPen& pen);
 
- // Rows [top, end) of a band of columns; none when top >= end.
+  // Rows [top, end) of a band of columns; none when top >= end.
   struct RowRange {
     int32_t top = INT32_MAX, end = INT32_MIN;
   };
