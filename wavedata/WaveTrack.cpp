@@ -331,20 +331,29 @@ bool WaveTrack::GetPlotPoints(plotpoints* points, lineattribute* attrOut) {
   std::vector<uint8_t>& has = m_spare.has;
   std::vector<double>& mn = m_spare.mn;
   std::vector<double>& mx = m_spare.mx;
+  // A column's minimum and maximum are read only where it has items.
   has.assign(static_cast<size_t>(width), 0);
-  mn.assign(static_cast<size_t>(width), 0.0);
-  mx.assign(static_cast<size_t>(width), 0.0);
+  mn.resize(static_cast<size_t>(width));
+  mx.resize(static_cast<size_t>(width));
   PlotRecord& rec = m_record;
   const bool reusable = rec.gridValid && rec.spp == spp && rec.width == width;
+  const bool written = rec.writtenLo < rec.writtenHi;  // else no column is stale
 
   const MinMaxTree& tree = grid.level == Summary::kLarge ? m_large : m_small;
   int32_t runStart = -1;  // a run of raw columns still to read
-  int64_t lo = grid.PixelStart(cFirst);
+  int64_t lo = -1;        // the column's first sample, -1 until needed
   for (int32_t c = cFirst; c <= cLast; ++c) {
-    const int64_t hi = grid.PixelStart(c + 1);
     const int64_t k = grid.firstColumn + c;
     const size_t p = static_cast<size_t>(c);
-    const bool reuse = reusable && k >= rec.firstColumn && k < rec.firstColumn + width && !IsStale(grid, lo, hi);
+    const bool cached = reusable && k >= rec.firstColumn && k < rec.firstColumn + width;
+    // A cached column of a track unwritten since needs no look at its samples.
+    bool reuse = cached && !written;
+    int64_t hi = -1;
+    if (!reuse) {
+      if (lo < 0) lo = grid.PixelStart(c);
+      hi = grid.PixelStart(c + 1);
+      reuse = cached && !IsStale(grid, lo, hi);
+    }
     if (reuse) {
       const size_t q = static_cast<size_t>(k - rec.firstColumn);
       has[p] = rec.has[q], mn[p] = rec.mn[q], mx[p] = rec.mx[q];
