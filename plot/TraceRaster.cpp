@@ -75,33 +75,56 @@ bool AddPaintedRows(std::vector<RowRange>& bands, const std::vector<Bar>& bars, 
 constexpr int32_t kLanes = 4;
 using Lanes = int32_t __attribute__((vector_size(kLanes * 4)));
 
-// d[x] ^= colour for the x in [x0, x1) with top[x] <= y < end[x] (with
-// spans) or a mask pixel m[x] that is not black (with the mask).
+// The lanes at x covered by the spans (with spans) or by a mask pixel m[x]
+// that is not black (with the mask).
+template <bool kSpans, bool kMask>
+Lanes Covered(const int32_t* top, const int32_t* end, const uint32_t* m, const Lanes& ys, int32_t x) {
+  Lanes covered = Lanes{};
+  if constexpr (kSpans) {
+    Lanes t, e;
+    std::memcpy(&t, top + x, sizeof t);
+    std::memcpy(&e, end + x, sizeof e);
+    covered = (ys >= t) & (ys < e);
+  }
+  if constexpr (kMask) {
+    Lanes mb;
+    std::memcpy(&mb, m + x, sizeof mb);
+    covered |= (mb & 0x00FFFFFF) != 0;
+  }
+  return covered;
+}
+
+bool AnyLane(const Lanes& v) {
+  uint64_t w[2];
+  std::memcpy(w, &v, sizeof w);
+  return (w[0] | w[1]) != 0;
+}
+
+// d[x] ^= colour for the covered x in [x0, x1). The frame is read and
+// written only in the groups of sixteen pixels (a cache line) where a lane
+// is covered.
 template <bool kSpans, bool kMask>
 void XorRow(uint32_t* d, const int32_t* top, const int32_t* end, const uint32_t* m, int32_t y, int32_t x0, int32_t x1,
             uint32_t colour) {
+  constexpr int32_t kGroup = 4 * kLanes;
   int32_t x = x0;
   const Lanes ys = Lanes{} + y;
   const Lanes cs = Lanes{} + static_cast<int32_t>(colour);
-  for (; x + kLanes <= x1; x += kLanes) {
-    Lanes t, e, px;
-    if constexpr (kSpans) {
-      std::memcpy(&t, top + x, sizeof t);
-      std::memcpy(&e, end + x, sizeof e);
-    }
-    Lanes covered = Lanes{};
-    if constexpr (kSpans) covered = (ys >= t) & (ys < e);
-    if constexpr (kMask) {
-      Lanes mb;
-      std::memcpy(&mb, m + x, sizeof mb);
-      covered |= (mb & 0x00FFFFFF) != 0;
-    }
-    uint64_t any[2];  // the frame is touched only where a lane is covered
-    std::memcpy(any, &covered, sizeof any);
-    if ((any[0] | any[1]) == 0) continue;
-    std::memcpy(&px, d + x, sizeof px);
+  auto apply = [&](int32_t at, const Lanes& covered) {
+    Lanes px;
+    std::memcpy(&px, d + at, sizeof px);
     px ^= cs & covered;
-    std::memcpy(d + x, &px, sizeof px);
+    std::memcpy(d + at, &px, sizeof px);
+  };
+  for (; x + kGroup <= x1; x += kGroup) {
+    Lanes c[4];
+    for (int g = 0; g < 4; ++g) c[g] = Covered<kSpans, kMask>(top, end, m, ys, x + g * kLanes);
+    if (!AnyLane(c[0] | c[1] | c[2] | c[3])) continue;
+    for (int g = 0; g < 4; ++g) apply(x + g * kLanes, c[g]);
+  }
+  for (; x + kLanes <= x1; x += kLanes) {
+    const Lanes c = Covered<kSpans, kMask>(top, end, m, ys, x);
+    if (AnyLane(c)) apply(x, c);
   }
   for (; x < x1; ++x) {
     bool covered = kSpans && y >= top[x] && y < end[x];

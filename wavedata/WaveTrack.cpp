@@ -12,7 +12,19 @@ namespace {
 constexpr double kMaxGridColumn = 4503599627370496.0;  // 2^52: columns stay exact
 
 // The grid column of a track position.
-int64_t FloorColumn(double sample, double spp) { return static_cast<int64_t>(std::floor(sample / spp)); }
+int64_t FloorColumn(double sample, double spp) {
+  const double q = sample / spp;
+  if (!(std::fabs(q) < 0x1p62)) return static_cast<int64_t>(std::floor(q));
+  const auto i = static_cast<int64_t>(q);  // cut towards zero: one too high below it
+  return static_cast<double>(i) > q ? i - 1 : i;
+}
+
+// std::ceil, without the library call where an integer holds the value.
+double Ceil(double v) {
+  if (!(std::fabs(v) < 0x1p62)) return std::ceil(v);
+  const auto i = static_cast<int64_t>(v);
+  return static_cast<double>(static_cast<double>(i) < v ? i + 1 : i);
+}
 
 std::string NextSummaryPath(TempFileMng* tempFiles, const std::string& key) {
   if (tempFiles != nullptr && !key.empty()) return tempFiles->NextSummaryFileName(key);
@@ -30,7 +42,7 @@ struct WaveTrack::Grid {
   // The first track position whose grid column is at least k.
   int64_t FirstSample(int64_t k) const {
     if (k <= 0) return 0;
-    const double guess = std::ceil(static_cast<double>(k) * spp);
+    const double guess = Ceil(static_cast<double>(k) * spp);
     int64_t i = guess >= static_cast<double>(samples) ? samples : static_cast<int64_t>(guess);
     while (i > 0 && FloorColumn(static_cast<double>(i - 1), spp) >= k) --i;
     while (i < samples && FloorColumn(static_cast<double>(i), spp) < k) ++i;
