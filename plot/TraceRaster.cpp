@@ -75,23 +75,13 @@ bool AddPaintedRows(std::vector<RowRange>& bands, const std::vector<Bar>& bars, 
 constexpr int32_t kLanes = 4;
 using Lanes = int32_t __attribute__((vector_size(kLanes * 4)));
 
-// The lanes at x covered by the spans (with spans) or by a mask pixel m[x]
-// that is not black (with the mask).
-template <bool kSpans, bool kMask>
+// The lanes at x covered by the spans or by a mask pixel m[x] that is not black.
 Lanes Covered(const int32_t* top, const int32_t* end, const uint32_t* m, const Lanes& ys, int32_t x) {
-  Lanes covered = Lanes{};
-  if constexpr (kSpans) {
-    Lanes t, e;
-    std::memcpy(&t, top + x, sizeof t);
-    std::memcpy(&e, end + x, sizeof e);
-    covered = (ys >= t) & (ys < e);
-  }
-  if constexpr (kMask) {
-    Lanes mb;
-    std::memcpy(&mb, m + x, sizeof mb);
-    covered |= (mb & 0x00FFFFFF) != 0;
-  }
-  return covered;
+  Lanes t, e, mb;
+  std::memcpy(&t, top + x, sizeof t);
+  std::memcpy(&e, end + x, sizeof e);
+  std::memcpy(&mb, m + x, sizeof mb);
+  return ((ys >= t) & (ys < e)) | ((mb & 0x00FFFFFF) != 0);
 }
 
 bool AnyLane(const Lanes& v) {
@@ -100,36 +90,38 @@ bool AnyLane(const Lanes& v) {
   return (w[0] | w[1]) != 0;
 }
 
-// d[x] ^= colour for the covered x in [x0, x1). The frame is read and
-// written only in the groups of sixteen pixels (a cache line) where a lane
-// is covered.
-template <bool kSpans, bool kMask>
-void XorRow(uint32_t* d, const int32_t* top, const int32_t* end, const uint32_t* m, int32_t y, int32_t x0, int32_t x1,
+// d[x] ^= colour for the x in [x0, x1) with top[x] <= y < end[x] or a mask
+// pixel m[x] that is not black; the mask is left black there. Frame and
+// mask are written only in the groups of sixteen pixels (a cache line)
+// where a lane is covered.
+void XorRow(uint32_t* d, const int32_t* top, const int32_t* end, uint32_t* m, int32_t y, int32_t x0, int32_t x1,
             uint32_t colour) {
   constexpr int32_t kGroup = 4 * kLanes;
   int32_t x = x0;
   const Lanes ys = Lanes{} + y;
   const Lanes cs = Lanes{} + static_cast<int32_t>(colour);
+  const Lanes black = Lanes{} + static_cast<int32_t>(0xFF000000u);
   auto apply = [&](int32_t at, const Lanes& covered) {
     Lanes px;
     std::memcpy(&px, d + at, sizeof px);
     px ^= cs & covered;
     std::memcpy(d + at, &px, sizeof px);
+    std::memcpy(m + at, &black, sizeof black);
   };
   for (; x + kGroup <= x1; x += kGroup) {
     Lanes c[4];
-    for (int g = 0; g < 4; ++g) c[g] = Covered<kSpans, kMask>(top, end, m, ys, x + g * kLanes);
+    for (int g = 0; g < 4; ++g) c[g] = Covered(top, end, m, ys, x + g * kLanes);
     if (!AnyLane(c[0] | c[1] | c[2] | c[3])) continue;
     for (int g = 0; g < 4; ++g) apply(x + g * kLanes, c[g]);
   }
   for (; x + kLanes <= x1; x += kLanes) {
-    const Lanes c = Covered<kSpans, kMask>(top, end, m, ys, x);
+    const Lanes c = Covered(top, end, m, ys, x);
     if (AnyLane(c)) apply(x, c);
   }
   for (; x < x1; ++x) {
-    bool covered = kSpans && y >= top[x] && y < end[x];
-    if constexpr (kMask) covered = covered || (m[x] & 0x00FFFFFFu) != 0;
-    if (covered) d[x] ^= colour;
+    if (!(y >= top[x] && y < end[x]) && (m[x] & 0x00FFFFFFu) == 0) continue;
+    d[x] ^= colour;
+    m[x] = 0xFF000000u;
   }
 }
 
@@ -256,16 +248,24 @@ void TraceRaster::Combine(QImage& frame, const IRect& plot, uint32_t colour) {
       (e.masked ? m_masked : m_reached)[e.band / 64] ^= uint64_t{1} << (e.band % 64);
     }
     auto* mk = reinterpret_cast<uint32_t*>(maskBits + (y - plot.top) * maskStride) - plot.left;
-    // Limited to the frame, should the plot reach beyond it.
-    if (y >= 0 && y < frame.height()) {
+    // Limited to the frame, should the plot reach beyond it; the mask
+    // beyond the frame is cleared apart.
+    const bool inFrame = y >= 0 && y < frame.height();
+    const int32_t frameLeft = inFrame ? 0 : INT32_MAX, frameRight = inFrame ? frame.width() : INT32_MAX;
+    if (inFrame) {
       auto* d = reinterpret_cast<uint32_t*>(frameBits + y * frameStride);
       ForEachRun(m_reached, [&](size_t first, size_t last) {
         const int32_t x0 = std::max(0, column(first)), x1 = std::min(frame.width(), column(last));
-        if (x0 < x1) XorRow<true, true>(d, top, end, mk, y, x0, x1, colour);
+        if (x0 < x1) XorRow(d, top, end, mk, y, x0, x1, colour);
       });
     }
     ForEachRun(m_masked, [&](size_t first, size_t last) {
-      std::fill_n(mk + column(first), column(last) - column(first), 0xFF000000u);
+      const int32_t l = column(first), r = column(last);
+      auto clear = [&](int32_t from, int32_t to) {
+        if (from < to) std::fill_n(mk + from, to - from, 0xFF000000u);
+      };
+      clear(l, std::min(r, frameLeft));
+      clear(std::max(l, frameRight), r);
     });
   }
 }
