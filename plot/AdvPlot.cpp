@@ -203,7 +203,12 @@ void AdvPlot::resizeEvent(QResizeEvent* e) {
 bool AdvPlot::RenderFrame(QImage* out) {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   if (m_layout.client.right != width() || m_layout.client.bottom != height()) ApplyLayout(width(), height());
-  QImage frame(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+  // Every pixel is drawn anew, so the memory of a frame nobody holds any
+  // more serves again: no new frame to allocate and fault in per paint.
+  const QSize size(std::max(1, width()), std::max(1, height()));
+  QImage frame = std::move(m_spareFrame);
+  if (frame.size() != size || frame.format() != QImage::Format_RGB32 || !frame.isDetached())
+    frame = QImage(size, QImage::Format_RGB32);
   if (frame.isNull()) return false;
   // What the steps leave untouched (the corners outside the rounded
   // background) shows the window's background.
@@ -215,7 +220,8 @@ bool AdvPlot::RenderFrame(QImage* out) {
       corners.fillRect(r, window);
   }
   if (!RenderSteps(frame)) return false;
-  *out = std::move(frame);
+  std::swap(*out, frame);
+  m_spareFrame = std::move(frame);  // the caller's frame before
   return true;
 }
 
@@ -241,7 +247,7 @@ bool AdvPlot::RenderSteps(QImage& frame) {
 }
 
 void AdvPlot::paintEvent(QPaintEvent*) {
-  QImage frame;
+  QImage frame = m_lastFrame;  // handed back as the spare once replaced
   const bool ok = RenderFrame(&frame);
   if (ok) m_lastFrame = frame;
   QPainter p(this);

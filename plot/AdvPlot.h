@@ -322,6 +322,7 @@ class AdvPlot : public QWidget {
   bool m_snapshotPending = false;
   std::string m_snapshotPath;
   QImage m_lastFrame;
+  QImage m_spareFrame;        // the frame before last, drawn into again when nobody holds it (under m_lock)
   std::mutex m_invalidLock;   // guards the two below
   QRect m_pendingInvalid;
   bool m_invalidQueued = false;

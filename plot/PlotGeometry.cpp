@@ -4,9 +4,15 @@
 #include <cmath>
 #include <cstdint>
 
+namespace {
+// std::trunc, without the library call where an integer holds the value
+// (the sign of a zero aside, which no caller keeps).
+double Trunc(double v) { return std::fabs(v) < 0x1p62 ? static_cast<double>(static_cast<int64_t>(v)) : std::trunc(v); }
+}  // namespace
+
 int32_t TruncPixel(double v) {
   if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::clamp(std::trunc(v), -static_cast<double>(kPixelLimit),
+  return static_cast<int32_t>(std::clamp(Trunc(v), -static_cast<double>(kPixelLimit),
                                          static_cast<double>(kPixelLimit)));
 }
 
@@ -109,7 +115,7 @@ bool XZeroLine(const IRect& plot, double minimum, double step, int32_t n, int32_
 bool TraceY(double v, double lo, double hi, const IRect& plot, int32_t* y) {
   const double span = hi - lo;
   if (!std::isfinite(v) || !(span > 0) || !std::isfinite(span)) return false;
-  const double off = std::trunc(plot.Height() * (v - lo) / span);
+  const double off = Trunc(plot.Height() * (v - lo) / span);
   *y = TruncPixel(plot.bottom - std::clamp(off, -2.0 * kPixelLimit, 2.0 * kPixelLimit));
   return true;
 }

@@ -62,17 +62,26 @@ bool ChunkedFile::Open(const std::string& path) {
   m_file = std::fopen(path.c_str(), "wb");
   if (!m_file) LogFileFailure(path.c_str(), "cannot create the file", errno);
   m_ok = m_file != nullptr;
-  m_text.clear();
-  m_text.reserve(kPiece + 1024);
+  if (!m_data) m_data = std::make_unique_for_overwrite<char[]>(kPiece + kRoom);
+  m_used = 0;
   return m_ok;
 }
 
+void ChunkedFile::Append(std::string_view text) {
+  for (FlushWhenFull(); !text.empty(); FlushWhenFull()) {
+    const size_t n = std::min(text.size(), kPiece - m_used);
+    std::memcpy(End(), text.data(), n);
+    m_used += n;
+    text.remove_prefix(n);
+  }
+}
+
 void ChunkedFile::Flush() {
-  if (m_ok && m_file && !m_text.empty() && std::fwrite(m_text.data(), 1, m_text.size(), m_file) != m_text.size()) {
+  if (m_ok && m_file && m_used > 0 && std::fwrite(m_data.get(), 1, m_used, m_file) != m_used) {
     LogFileFailure(m_path.c_str(), "write failed", errno);
     m_ok = false;
   }
-  m_text.clear();
+  m_used = 0;
 }
 
 bool ChunkedFile::Close() {

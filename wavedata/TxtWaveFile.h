@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,12 +64,15 @@ std::string Utf8FromGbk(const std::string& gbk);
 // Creates (replaces) the file and writes all of data; false on any failure.
 bool WriteAll(const std::string& path, std::string_view data);
 
-// A text file written in pieces: the caller appends to Text() and calls
-// FlushWhenFull after each item; a full piece goes to the file and the
-// buffer is reused, so a file of any size costs one piece of memory.
+// A text file written in pieces: the caller appends with Append, or writes
+// up to kRoom bytes at End() and hands back where it stopped with SetEnd,
+// and calls FlushWhenFull after each item (End() has kRoom bytes of room
+// after Open, Append and FlushWhenFull); a full piece goes to the file and
+// the buffer is reused, so a file of any size costs one piece of memory.
 class ChunkedFile {
  public:
   static constexpr size_t kPiece = size_t{1} << 20;
+  static constexpr size_t kRoom = 4096;
   ChunkedFile() = default;
   ~ChunkedFile();
   ChunkedFile(const ChunkedFile&) = delete;
@@ -76,9 +80,11 @@ class ChunkedFile {
 
   // Creates (replaces) the file; false when it cannot be created.
   bool Open(const std::string& path);
-  std::string& Text() { return m_text; }
+  void Append(std::string_view text);
+  char* End() { return m_data.get() + m_used; }
+  void SetEnd(char* end) { m_used = static_cast<size_t>(end - m_data.get()); }
   void FlushWhenFull() {
-    if (m_text.size() >= kPiece) Flush();
+    if (m_used >= kPiece) Flush();
   }
   // Writes the rest and closes; false when any byte did not reach the file.
   bool Close();
@@ -88,7 +94,8 @@ class ChunkedFile {
 
   FILE* m_file = nullptr;
   std::string m_path;
-  std::string m_text;
+  std::unique_ptr<char[]> m_data;  // kPiece + kRoom bytes
+  size_t m_used = 0;
   bool m_ok = true;
 };
 // Runs f; an exception (out of memory on a huge file) becomes false.

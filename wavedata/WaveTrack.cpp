@@ -12,7 +12,19 @@ namespace {
 constexpr double kMaxGridColumn = 4503599627370496.0;  // 2^52: columns stay exact
 
 // The grid column of a track position.
-int64_t FloorColumn(double sample, double spp) { return static_cast<int64_t>(std::floor(sample / spp)); }
+int64_t FloorColumn(double sample, double spp) {
+  const double q = sample / spp;
+  if (!(std::fabs(q) < 0x1p62)) return static_cast<int64_t>(std::floor(q));
+  const auto i = static_cast<int64_t>(q);  // cut towards zero: one too high below it
+  return static_cast<double>(i) > q ? i - 1 : i;
+}
+
+// std::ceil, without the library call where an integer holds the value.
+double Ceil(double v) {
+  if (!(std::fabs(v) < 0x1p62)) return std::ceil(v);
+  const auto i = static_cast<int64_t>(v);
+  return static_cast<double>(static_cast<double>(i) < v ? i + 1 : i);
+}
 
 std::string NextSummaryPath(TempFileMng* tempFiles, const std::string& key) {
   if (tempFiles != nullptr && !key.empty()) return tempFiles->NextSummaryFileName(key);
@@ -30,7 +42,7 @@ struct WaveTrack::Grid {
   // The first track position whose grid column is at least k.
   int64_t FirstSample(int64_t k) const {
     if (k <= 0) return 0;
-    const double guess = std::ceil(static_cast<double>(k) * spp);
+    const double guess = Ceil(static_cast<double>(k) * spp);
     int64_t i = guess >= static_cast<double>(samples) ? samples : static_cast<int64_t>(guess);
     while (i > 0 && FloorColumn(static_cast<double>(i - 1), spp) >= k) --i;
     while (i < samples && FloorColumn(static_cast<double>(i), spp) < k) ++i;
@@ -331,20 +343,29 @@ bool WaveTrack::GetPlotPoints(plotpoints* points, lineattribute* attrOut) {
   std::vector<uint8_t>& has = m_spare.has;
   std::vector<double>& mn = m_spare.mn;
   std::vector<double>& mx = m_spare.mx;
+  // A column's minimum and maximum are read only where it has items.
   has.assign(static_cast<size_t>(width), 0);
-  mn.assign(static_cast<size_t>(width), 0.0);
-  mx.assign(static_cast<size_t>(width), 0.0);
+  mn.resize(static_cast<size_t>(width));
+  mx.resize(static_cast<size_t>(width));
   PlotRecord& rec = m_record;
   const bool reusable = rec.gridValid && rec.spp == spp && rec.width == width;
+  const bool written = rec.writtenLo < rec.writtenHi;  // else no column is stale
 
   const MinMaxTree& tree = grid.level == Summary::kLarge ? m_large : m_small;
   int32_t runStart = -1;  // a run of raw columns still to read
-  int64_t lo = grid.PixelStart(cFirst);
+  int64_t lo = -1;        // the column's first sample, -1 until needed
   for (int32_t c = cFirst; c <= cLast; ++c) {
-    const int64_t hi = grid.PixelStart(c + 1);
     const int64_t k = grid.firstColumn + c;
     const size_t p = static_cast<size_t>(c);
-    const bool reuse = reusable && k >= rec.firstColumn && k < rec.firstColumn + width && !IsStale(grid, lo, hi);
+    const bool cached = reusable && k >= rec.firstColumn && k < rec.firstColumn + width;
+    // A cached column of a track unwritten since needs no look at its samples.
+    bool reuse = cached && !written;
+    int64_t hi = -1;
+    if (!reuse) {
+      if (lo < 0) lo = grid.PixelStart(c);
+      hi = grid.PixelStart(c + 1);
+      reuse = cached && !IsStale(grid, lo, hi);
+    }
     if (reuse) {
       const size_t q = static_cast<size_t>(k - rec.firstColumn);
       has[p] = rec.has[q], mn[p] = rec.mn[q], mx[p] = rec.mx[q];

@@ -289,6 +289,29 @@ TEST_F(AdvPlotTest, ExponentLabelsAtCoarseSteps) {
   EXPECT_EQ(plot.LeftAxis().labelPrecision, 2);
 }
 
+// A frame drawn into the memory of one the caller let go of shows nothing
+// of what that memory held: it equals a frame drawn into new memory.
+TEST_F(AdvPlotTest, AFrameDrawnOverAnOldOneEqualsAFreshOne) {
+  plot.SetBackColor(kBack);
+  plot.SetGrid(1.0f, true, kGrid, 2);
+  plot.SetSelectColours(0x30A0F0, 0x127A0A);
+  plot.SetSelection(true, 400, 200);
+  plot.XAxis().minimum = 0, plot.XAxis().maximum = 10000, plot.XAxis().ladderIndex = 39;
+  ASSERT_TRUE(AddTrack(mng, "CH1", kTraceA, -1, Ramp(10000, -500, 0.1)));
+  ASSERT_TRUE(AddTrack(mng, "CH2", kTraceB, 1, Constant(10000, 100)));
+  QImage fresh;
+  ASSERT_TRUE(plot.RenderFrame(&fresh));
+  QImage old(fresh.size(), QImage::Format_RGB32);
+  old.fill(QColor(255, 0, 255));
+  const uchar* oldMemory = old.constBits();
+  ASSERT_TRUE(plot.RenderFrame(&old));  // the magenta frame is let go of here
+  QImage again;
+  ASSERT_TRUE(plot.RenderFrame(&again));
+  EXPECT_EQ(again.constBits(), oldMemory) << "drawn into the old frame's memory";
+  EXPECT_TRUE(again == fresh);
+  EXPECT_TRUE(old == fresh);
+}
+
 TEST_F(AdvPlotTest, FrameIsFullyPaintedAtEverySize) {
   plot.SetBackColor(kBack);
   for (QSize s : {QSize(40, 30), QSize(880, 480), QSize(50, 300)}) {

@@ -150,6 +150,24 @@ TEST(TraceRaster, SamePixelsAsThePlainDrawing) {
 // joined through the minima) and in (lines between the samples, marked),
 // on axis ranges that cut them, drawn one after the other with one raster
 // whose plot changes size.
+namespace {
+// A random point list on the plot, zoomed out (envelope) or in, as a trace
+// on the axis range -range .. range.
+Trace RandomTrace(std::mt19937& rng, const IRect& plot, bool envelope, double range, int32_t penWidth) {
+  plotpoints pts(plot.Width());
+  pts.samplesPerPixel = envelope ? 100 : 0.1;
+  pts.len = plot.Width() - static_cast<int32_t>(rng() % 10);
+  for (int32_t i = 0; i < pts.len; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    pts.columns[k] = rng() % 23 == 0 ? -1 : (envelope ? i : std::min(plot.Width() - 1, i * 3 + 1));
+    const double a = std::uniform_real_distribution<double>(-1.5, 1.5)(rng);
+    const double b = rng() % 5 == 0 ? a : std::uniform_real_distribution<double>(-1.5, 1.5)(rng);
+    pts.mins[k] = std::min(a, b), pts.maxs[k] = std::max(a, b);
+  }
+  return {BuildTraceGeometry(pts, plot, -range, range), Pen(0x00FFFFFFu & rng(), penWidth)};
+}
+}  // namespace
+
 TEST(TraceRaster, SamePixelsAsThePlainDrawingForPointLists) {
   std::mt19937 rng(2024);
   const IRect plots[] = {{30, 20, 230, 170}, {5, 8, 125, 98}, {30, 20, 230, 170}};
@@ -157,24 +175,23 @@ TEST(TraceRaster, SamePixelsAsThePlainDrawingForPointLists) {
     const IRect plot = plots[round % 3];
     std::vector<Trace> traces;
     for (int t = 0; t < 3; ++t) {
-      plotpoints pts(plot.Width());
-      const bool envelope = (round + t) % 2 == 0;
-      pts.samplesPerPixel = envelope ? 100 : 0.1;
-      pts.len = plot.Width() - static_cast<int32_t>(rng() % 10);
-      for (int32_t i = 0; i < pts.len; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        pts.columns[k] = rng() % 23 == 0 ? -1 : (envelope ? i : std::min(plot.Width() - 1, i * 3 + 1));
-        const double a = std::uniform_real_distribution<double>(-1.5, 1.5)(rng);
-        const double b = rng() % 5 == 0 ? a : std::uniform_real_distribution<double>(-1.5, 1.5)(rng);
-        pts.mins[k] = std::min(a, b), pts.maxs[k] = std::max(a, b);
-      }
       const double range = round % 4 == 0 ? 1e-9 : 1.0;  // far beyond the axis
-      Trace tr{BuildTraceGeometry(pts, plot, -range, range), Pen(0x00FFFFFFu & rng(), t == 2 && round % 5 == 0 ? 2 : 0)};
-      traces.push_back(std::move(tr));
+      traces.push_back(RandomTrace(rng, plot, (round + t) % 2 == 0, range, t == 2 && round % 5 == 0 ? 2 : 0));
     }
     std::string at;
     ASSERT_EQ(Compare(plot, traces, 240, 180, &at), 0) << "round " << round << ", first at " << at;
   }
+}
+
+// A plot as wide as a large window (the raster works in bands of columns,
+// many of them here), reaching beyond the frame on the right.
+TEST(TraceRaster, SamePixelsAsThePlainDrawingOnAWidePlot) {
+  std::mt19937 rng(77);
+  const IRect plot{3, 4, 1903, 124};
+  std::vector<Trace> traces;
+  for (int t = 0; t < 4; ++t) traces.push_back(RandomTrace(rng, plot, t != 1, 1.0, t == 3 ? 2 : 1));
+  std::string at;
+  EXPECT_EQ(Compare(plot, traces, 1800, 130, &at), 0) << "first at " << at;
 }
 
 TEST(TraceRaster, KeepsNothingOfTheTraceBefore) {

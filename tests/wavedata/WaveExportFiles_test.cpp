@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,5 +185,65 @@ TEST(HexFile, SegmentsAndSrecCat) {
       for (size_t k = 0; k < width; ++k) v = (v << 8) | b[i * width + k];
       ASSERT_EQ(v, static_cast<uint32_t>(words[i]) & (bits == 16 ? 0xFFFFu : 0xFFFFFFFFu)) << bits << " " << i;
     }
+  }
+}
+
+namespace {
+// The C array as printf puts it: right-aligned fields, ten a line.
+std::string PrintfCArray(int bits, const std::vector<int32_t>& v) {
+  const int width = bits == 8 ? 3 : bits == 16 ? 5 : 10;
+  std::string t = bits == 8 ? "signed char datas[]={" : "int datas[]={";
+  char field[32];
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i % 10 == 0) t += "\r\n               ";
+    std::snprintf(field, sizeof field, "%*d%s", width, v[i], i + 1 < v.size() ? "," : "");
+    t += field;
+  }
+  return t + "};";
+}
+
+std::string InRadix(uint32_t v, int radix) {
+  if (radix != 0) {
+    char s[40];
+    std::snprintf(s, sizeof s, radix == 1 ? "%o" : radix == 4 ? "%x" : "%u", v);
+    return s;
+  }
+  std::string s;
+  do s.insert(s.begin(), static_cast<char>('0' + (v & 1))); while (v >>= 1);
+  return s;
+}
+}  // namespace
+
+// Files of several megabytes, against printf: every field width's edge, in
+// and out of the field, and every address radix counting up past many digits.
+TEST(ExportFiles, LargeFilesMatchPrintf) {
+  std::mt19937 rng(5);
+  for (int bits : {8, 16, 32}) {
+    std::vector<int32_t> v;
+    for (int64_t p : {int64_t{1}, int64_t{10}, int64_t{100}, int64_t{1000}, int64_t{10000}, int64_t{100000},
+                      int64_t{1000000000}})
+      for (int64_t d : {int64_t{-1}, int64_t{0}, int64_t{1}})
+        for (int64_t sign : {1, -1}) v.push_back(static_cast<int32_t>(sign * (p + d)));
+    v.push_back(INT32_MIN), v.push_back(INT32_MAX);
+    while (v.size() < 200000) v.push_back(static_cast<int32_t>(rng()) >> (rng() % 32));
+    const std::string p = Dir() + "/large.txt";
+    ASSERT_TRUE(WriteCArrayFile(bits, p, v.data(), static_cast<int64_t>(v.size())));
+    EXPECT_TRUE(Text(p) == PrintfCArray(bits, v)) << bits;
+  }
+  std::vector<int32_t> words(60000);
+  for (int32_t& w : words) w = static_cast<int32_t>(rng());
+  for (int radix = 0; radix <= 4; ++radix) {
+    const std::string p = Dir() + "/large.mif";
+    ASSERT_TRUE(WriteMifFile(radix, words.data(), p, static_cast<int64_t>(words.size()), 4 - radix, 32));
+    const std::string t = Text(p);
+    std::string want;
+    for (size_t i = 0; i < words.size(); ++i) {
+      const uint32_t w = static_cast<uint32_t>(words[i]);
+      want += InRadix(static_cast<uint32_t>(i), radix) + ":" +
+              (4 - radix == 2 ? std::to_string(words[i]) : InRadix(w, 4 - radix)) + ";\r\n";
+    }
+    const size_t begin = t.find("CONTENT BEGIN\r\n\r\n");
+    ASSERT_NE(begin, std::string::npos);
+    EXPECT_TRUE(t.substr(begin + 17) == want + "END;") << radix;
   }
 }
