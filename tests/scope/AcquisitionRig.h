@@ -191,8 +191,10 @@ struct PaneDriver {
   }
   static void Retype(QLineEdit* edit, const QString& text) {
     edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);  // so that an empty text is typed too
-    QTest::keyClicks(edit, text);
+    if (text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Backspace);  // so that an empty text is typed too
+    else
+      QTest::keyClicks(edit, text);  // replaces the selection (an editable list would complete an emptied edit)
     QTest::keyClick(edit, Qt::Key_Return);
   }
   // Selects the row, then clicks at the point (asked once the row is laid out).
