@@ -39,8 +39,10 @@ run: build
 
 test: test-asan test-tsan fuzz
 
+# The ASan tree also builds the benchmarks (without running them), so that a
+# benchmark that no longer builds is caught by the tests.
 test-asan: deps
-	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUIVAREL_SANITIZE=address
+	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUIVAREL_SANITIZE=address -DQUIVAREL_BENCH=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 

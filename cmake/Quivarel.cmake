@@ -74,3 +74,21 @@ function(quivarel_folder_library folder)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
+
+# Unity build of one target (QUIVAREL_UNITY): its .cpp files are compiled
+# QUIVAREL_UNITY_BATCH at a time, each batch one translation unit that
+# includes them, so the headers they share are read and their inline code
+# generated once per batch. A file with SKIP_UNITY_BUILD_INCLUSION set is
+# compiled on its own.
+function(quivarel_unity target)
+  if(NOT QUIVAREL_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUIVAREL_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # To gcc every file of a batch is an included one, and it warns of each
+    # class there that derives from one in an anonymous namespace (a test's
+    # fixture), which is right only for headers.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
