@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "plot/AdvPlotAccessible.h"
 #include "plot/AxisFormat.h"
@@ -209,19 +210,45 @@ bool AdvPlot::RenderFrame(QImage* out) {
   QImage frame = std::move(m_spareFrame);
   if (frame.size() != size || frame.format() != QImage::Format_RGB32 || !frame.isDetached())
     frame = QImage(size, QImage::Format_RGB32);
-  if (frame.isNull()) return false;
-  // What the steps leave untouched (the corners outside the rounded
-  // background) shows the window's background.
-  {
-    QPainter corners(&frame);
-    const QColor window = palette().color(QPalette::Window);
-    const int w = frame.width(), h = frame.height(), c = 3;
-    for (const QRect& r : {QRect(0, 0, c, c), QRect(w - c, 0, c, c), QRect(0, h - c, c, c), QRect(w - c, h - c, c, c)})
-      corners.fillRect(r, window);
-  }
+  if (frame.isNull() || !DrawBase(frame)) return false;
   if (!RenderSteps(frame)) return false;
   std::swap(*out, frame);
   m_spareFrame = std::move(frame);  // the caller's frame before
+  return true;
+}
+
+AdvPlot::BaseInputs AdvPlot::CurrentBaseInputs() const {
+  BaseInputs in;
+  in.window = palette().color(QPalette::Window).rgb();
+  in.laidOut = m_laidOut, in.gridShown = m_gridShown;
+  in.back = m_backColour, in.grid = m_gridColour, in.gridAlpha = m_gridAlpha, in.gridPenStyle = m_gridPenStyle;
+  in.xDivisions = m_xDivisions, in.yDivisions = m_yDivisions;
+  in.plot = m_layout.plot;
+  in.pixelsPerXDivision = m_layout.pixelsPerXDivision, in.pixelsPerYDivision = m_layout.pixelsPerYDivision;
+  return in;
+}
+
+bool AdvPlot::DrawBase(QImage& frame) {
+  BaseInputs in = CurrentBaseInputs();
+  in.size = frame.size();
+  if (!m_base.isNull() && in == m_baseInputs && m_base.size() == frame.size() && m_base.format() == frame.format()) {
+    std::memcpy(frame.bits(), m_base.constBits(), static_cast<size_t>(frame.sizeInBytes()));
+    return true;
+  }
+  {
+    // What the other steps leave untouched (the corners outside the rounded
+    // background) shows the window's background.
+    QPainter p(&frame);
+    if (!p.isActive()) return false;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor window = palette().color(QPalette::Window);
+    const int w = frame.width(), h = frame.height(), c = 3;
+    for (const QRect& r : {QRect(0, 0, c, c), QRect(w - c, 0, c, c), QRect(0, h - c, c, c), QRect(w - c, h - c, c, c)})
+      p.fillRect(r, window);
+    if (!DrawBackgroundAndGrid(p)) return false;
+  }
+  m_base = frame.copy();
+  m_baseInputs = in;
   return true;
 }
 
@@ -237,8 +264,8 @@ bool AdvPlot::RenderSteps(QImage& frame) {
   };
   // Before the first layout (a window never larger than 50 x 20) there is
   // nothing to place but the background.
-  if (!m_laidOut) return step([&] { return DrawBackgroundAndGrid(p); });
-  return step([&] { return DrawBackgroundAndGrid(p); }) && step([&] { return DrawYDragHints(p); }) &&
+  if (!m_laidOut) return true;
+  return step([&] { return DrawYDragHints(p); }) &&
          step([&] { return DrawYAxes(p); }) && step([&] { return DrawXDragHint(p); }) &&
          step([&] { return DrawXAxis(p); }) && step([&] { return DrawTitle(p); }) &&
          step([&] { return DrawTracks(p, frame, m_layout.plot); }) && step([&] { return DrawLegendShadow(p); }) &&

@@ -294,6 +294,22 @@ class AdvPlot : public QWidget {
 
  private:
   bool DrawBackgroundAndGrid(QPainter& p);
+  // The frame's base (window corners, rounded background, grid) depends on
+  // nothing but the inputs below; a frame starts from a copy of the base
+  // drawn for the same inputs, drawn anew when any of them differs.
+  struct BaseInputs {
+    QSize size;
+    QRgb window = 0;
+    bool laidOut = false, gridShown = false;
+    COLORREF back = 0, grid = 0;
+    float gridAlpha = 0;
+    int32_t gridPenStyle = 0, xDivisions = 0, yDivisions = 0;
+    IRect plot;
+    double pixelsPerXDivision = 0, pixelsPerYDivision = 0;
+    bool operator==(const BaseInputs&) const = default;
+  };
+  BaseInputs CurrentBaseInputs() const;
+  bool DrawBase(QImage& frame);
   bool DrawTitle(QPainter& p);
   bool DrawLegendShadow(QPainter& p);
   bool DrawLegend(QPainter& p);
@@ -323,6 +339,8 @@ class AdvPlot : public QWidget {
   std::string m_snapshotPath;
   QImage m_lastFrame;
   QImage m_spareFrame;        // the frame before last, drawn into again when nobody holds it (under m_lock)
+  QImage m_base;              // the base drawn for m_baseInputs (under m_lock)
+  BaseInputs m_baseInputs;
   std::mutex m_invalidLock;   // guards the two below
   QRect m_pendingInvalid;
   bool m_invalidQueued = false;

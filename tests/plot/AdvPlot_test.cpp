@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QPalette>
+#include <functional>
+#include <vector>
 
 #include "PlotFixture.h"
 #include "framework/ColorRef.h"
@@ -323,5 +326,52 @@ TEST_F(AdvPlotTest, FrameIsFullyPaintedAtEverySize) {
     EXPECT_TRUE(NearColour(img, s.width() / 2, 0, kBack, 0) || s.width() > 100);
     EXPECT_EQ(Pixel(img, 0, 0), plot.palette().color(QPalette::Window).rgb() & 0xFFFFFFu);
     EXPECT_TRUE(NearColour(img, 5, s.height() / 2, kBack, 0));
+  }
+}
+
+// A frame starts from the background and grid kept from the frame before;
+// after each change a plot that has drawn before must draw what a plot that
+// never drew draws.
+TEST_F(AdvPlotTest, AFrameAfterEachChangeEqualsOneFromAPlotThatNeverDrew) {
+  auto setup = [](TestPlot& p, WaveMng& m) {
+    p.resize(880, 480);
+    p.SetWaveMng(&m);
+    p.SetBackColor(kBack);
+    p.SetGrid(1.0f, true, kGrid, 2);
+    p.XAxis().minimum = 0, p.XAxis().maximum = 10000, p.XAxis().ladderIndex = 39;
+    return AddTrack(m, "CH1", kTraceA, -1, Ramp(10000, -500, 0.1));
+  };
+  struct Change {
+    const char* what;
+    std::function<void(TestPlot&)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"x range", [](TestPlot& p) { p.SetXRange(2000, 6000, false, false); }},
+      {"y range", [](TestPlot& p) { p.LeftAxis().minimum = -100, p.LeftAxis().maximum = 300; }},
+      {"size", [](TestPlot& p) { p.resize(700, 400); }},
+      {"background", [](TestPlot& p) { p.SetBackColor(0x303000); }},
+      {"grid colour", [](TestPlot& p) { p.SetGrid(1.0f, true, 0x00A0FF, 2); }},
+      {"grid alpha", [](TestPlot& p) { p.SetGrid(0.4f, true, kGrid, 2); }},
+      {"grid line style", [](TestPlot& p) { p.SetGrid(1.0f, true, kGrid, 0); }},
+      {"grid hidden", [](TestPlot& p) { p.SetGrid(1.0f, false, kGrid, 2); }},
+      {"window colour",
+       [](TestPlot& p) {
+         QPalette pal = p.palette();
+         pal.setColor(QPalette::Window, QColor(0x20, 0xC0, 0x60));
+         p.setPalette(pal);
+       }},
+      {"labels", [](TestPlot& p) { p.SetTitle("Spectrum", false), p.SetBottomCaption("Hz", false); }},
+  };
+  for (const Change& c : changes) {
+    WaveMng drewMng{nullptr}, freshMng{nullptr};
+    TestPlot drew, fresh;
+    ASSERT_TRUE(setup(drew, drewMng));
+    ASSERT_TRUE(setup(fresh, freshMng));
+    ASSERT_FALSE(Render(drew).isNull());
+    c.apply(drew);
+    c.apply(fresh);
+    const QImage a = Render(drew), b = Render(fresh);
+    ASSERT_FALSE(a.isNull()) << c.what;
+    EXPECT_TRUE(a == b) << c.what;
   }
 }
