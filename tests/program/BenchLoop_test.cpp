@@ -61,6 +61,7 @@
 #include "scope/CSbqMainFrm.h"
 #include "scope/CSbqPropertyCtrl.h"
 #include "scope/CSbqShKProperty.h"
+#include "ImagePixels.h"
 
 namespace {
 
@@ -105,13 +106,6 @@ Readout ParseReadout(const std::string& label, const std::string& line1, const s
   if (a.size() != 3 || b.size() != 1) return r;
   r = {true, a[0], a[1], a[2], b[0]};
   return r;
-}
-
-int CountColour(const QImage& img, const QRect& r, QRgb colour) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-  return n;
 }
 
 QRect PlotArea(AdvPlot& plot) {

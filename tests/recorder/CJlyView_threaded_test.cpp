@@ -18,17 +18,7 @@
 #include "framework/WinApp.h"
 #include "plot/PlotCommands.h"
 #include "resources/Resources.h"
-
-namespace {
-
-int CountColour(const QImage& img, const QRect& r, QRgb colour) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-  return n;
-}
-
-}  // namespace
+#include "ImagePixels.h"
 
 TEST(CJlyView, DrawsTheRecordingInTheTrackColoursAndFollowsIt) {
   RecorderRig r(1000);

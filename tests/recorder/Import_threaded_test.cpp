@@ -16,6 +16,7 @@
 #include "framework/CmdTarget.h"
 #include "plot/PlotCommands.h"
 #include "wavedata/ImportHeader.h"
+#include "ImagePixels.h"
 
 namespace {
 
@@ -74,14 +75,6 @@ std::string Bytes(const std::string& path) {
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 void Put32(std::string& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-// Pixels of the colour in the rectangle of an image.
-int CountColour(const QImage& img, const QRect& r, QRgb colour) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-  return n;
 }
 
 }  // namespace
