@@ -19,6 +19,7 @@
 #include "plot/PlotCommands.h"
 #include "resources/Resources.h"
 #include "ImagePixels.h"
+#include "MenuDriver.h"
 
 TEST(CJlyView, DrawsTheRecordingInTheTrackColoursAndFollowsIt) {
   RecorderRig r(1000);
@@ -56,9 +57,7 @@ TEST(CJlyView, RightClickOpensTheRecorderMenuWhoseCommandsActOnThePlot) {
   const QPoint at(200, 150);
   QStringList items;
   QPoint shownAt;
-  QTimer::singleShot(50, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
+  const OnMenuShown act([&](QMenu* menu) {
     shownAt = menu->pos();
     for (QAction* a : menu->actions()) items << (a->menu() ? a->text() + ">" : a->text());
     for (QAction* a : menu->actions())

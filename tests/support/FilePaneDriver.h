@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "MenuDriver.h"
 #include "app/CTipTreeCtrl.h"
 
 class FilePaneDriver {
@@ -53,20 +54,18 @@ class FilePaneDriver {
   // closes it, or picks the item whose text is pick).
   QStringList RightClick(const QString& text, const QString& pick = {}) {
     QStringList shown;
-    QTimer::singleShot(50, [&] {
-      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions())
-          if (!a->isSeparator()) {
-            shown << a->text();
-            if (a->text() == pick) chosen = a;
-          }
-        if (chosen) {
-          menu->setActiveAction(chosen);
-          QTest::keyClick(menu, Qt::Key_Return);
-        } else {
-          menu->close();
+    const OnMenuShown act([&](QMenu* menu) {
+      QAction* chosen = nullptr;
+      for (QAction* a : menu->actions())
+        if (!a->isSeparator()) {
+          shown << a->text();
+          if (a->text() == pick) chosen = a;
         }
+      if (chosen) {
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+      } else {
+        menu->close();
       }
     });
     QTreeWidgetItem* it = Find(text);
@@ -75,7 +74,7 @@ class FilePaneDriver {
     QTest::mouseClick(m_tree->viewport(), Qt::RightButton, {}, At(it));
     QContextMenuEvent e(QContextMenuEvent::Mouse, At(it), m_tree->viewport()->mapToGlobal(At(it)));
     QApplication::sendEvent(m_tree->viewport(), &e);
-    QTest::qWait(100);  // the timer has fired when no menu opened
+    QTest::qWait(100);  // long enough for a queued menu to show; none opened otherwise
     return shown;
   }
 
