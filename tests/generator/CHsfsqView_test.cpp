@@ -12,6 +12,7 @@
 #include "framework/WinApp.h"
 #include "plot/PlotCommands.h"
 #include "plot/PlotSnapshot.h"
+#include "MenuDriver.h"
 
 TEST(CHsfsqView, StartUpRangesFollowTheCalibrationFlag) {
   for (bool calibration : {true, false}) {
@@ -78,9 +79,7 @@ TEST(CHsfsqView, RightClickOpensItsMenuAtThePointerAndTheItemActsOnThisPlot) {
   const QPoint click(300, 200);
   QPoint shownAt;
   QStringList texts;
-  QTimer::singleShot(100, [&] {
-    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (popup == nullptr) return;
+  const OnMenuShown act([&](QMenu* popup) {
     shownAt = popup->pos();
     for (QAction* a : popup->actions()) {
       texts << a->text();

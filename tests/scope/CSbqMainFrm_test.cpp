@@ -34,6 +34,7 @@
 #include "scope/CSbqBoxingView.h"
 #include "scope/CSbqFenxiView.h"
 #include "scope/CSbqLisaruView.h"
+#include "MenuDriver.h"
 
 namespace {
 
@@ -303,14 +304,12 @@ TEST_F(FrameTest, PlotRightClickShowsTheViewsPopupMenu) {
   CSbqBoxingView* view = Frame()->m_viewsMng.FindWaveformView();
   QStringList texts;
   bool dragChecked = false;
-  QTimer::singleShot(200, [&] {
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      for (QAction* a : menu->actions()) {
-        texts << a->text();
-        if (CommandIdOf(a) == 32995) dragChecked = a->isChecked();
-      }
-      menu->close();
+  const OnMenuShown act([&](QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+      texts << a->text();
+      if (CommandIdOf(a) == 32995) dragChecked = a->isChecked();
     }
+    menu->close();
   });
   AdvPlot* plot = view->GetPlot();
   QTest::mouseClick(plot, Qt::RightButton, {}, plot->rect().center());
